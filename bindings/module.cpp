@@ -1,0 +1,64 @@
+// The module body: docstring, DType, the vector classes, then the array
+// classes, each followed by its constructors and the common method table.
+#include <pybind11/native_enum.h>
+#include <pybind11/pybind11.h>
+
+#include "register_array.hpp"
+
+namespace py = pybind11;
+
+namespace pytavrel {
+namespace {
+
+void register_dtype(py::module_& m) {
+    py::native_enum<tavrel::DType> dtype(m, "DType", "enum.Enum", "Type enumerators supported by tavrel.");
+#define PYTAVREL_DTYPE_VALUE(e, T, name) dtype.value(name, tavrel::DType::e);
+    TAVREL_FOR_EACH_DTYPE(PYTAVREL_DTYPE_VALUE)
+#undef PYTAVREL_DTYPE_VALUE
+    dtype.export_values().finalize();
+}
+
+template <class V, class C>
+void register_vector2(py::module_& m, const char* name, const char* doc) {
+    py::class_<V, py::smart_holder>(m, name, doc)
+        .def(py::init([](double x, double y) { return V{C(x), C(y)}; }))
+        .def_readwrite("x", &V::x)
+        .def_readwrite("y", &V::y);
+}
+
+template <class V, class C>
+void register_vector3(py::module_& m, const char* name, const char* doc) {
+    py::class_<V, py::smart_holder>(m, name, doc)
+        .def(py::init([](double x, double y, double z) { return V{C(x), C(y), C(z)}; }))
+        .def_readwrite("x", &V::x)
+        .def_readwrite("y", &V::y)
+        .def_readwrite("z", &V::z);
+}
+
+template <class V, class C>
+void register_vector4(py::module_& m, const char* name, const char* doc) {
+    py::class_<V, py::smart_holder>(m, name, doc)
+        .def(py::init([](double x, double y, double z, double w) { return V{C(x), C(y), C(z), C(w)}; }))
+        .def_readwrite("x", &V::x)
+        .def_readwrite("y", &V::y)
+        .def_readwrite("z", &V::z)
+        .def_readwrite("w", &V::w);
+}
+
+}  // namespace
+}  // namespace pytavrel
+
+PYBIND11_MODULE(_pytavrel, m) {
+    using namespace pytavrel;
+    m.doc() = "Non-contiguous (Tavrel) Array Classes.";
+    register_dtype(m);
+    // Components are converted as Python floats and stored at the component's precision.
+    register_vector2<tavrel::Float2, float>(m, "Float2", "A simple 2 float vector.");
+    register_vector3<tavrel::Float3, float>(m, "Float3", "A simple 3 float vector.");
+    register_vector4<tavrel::Float4, float>(m, "Float4", "A simple 4 float vector.");
+    register_vector2<tavrel::Double2, double>(m, "Double2", "A simple 2 double vector.");
+    register_vector3<tavrel::Double3, double>(m, "Double3", "A simple 3 double vector.");
+    register_vector4<tavrel::Double4, double>(m, "Double4", "A simple 4 double vector.");
+    register_tavrel_classes(m);
+    register_soarray_classes(m);
+}

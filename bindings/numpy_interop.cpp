@@ -1,0 +1,113 @@
+#include "numpy_interop.hpp"
+
+#include <string>
+
+namespace pytavrel {
+
+namespace {
+
+// NumPy type numbers of the accepted inbound types, in the order they are tried.
+constexpr struct {
+    int type_number;
+    tavrel::DType dtype;
+} kInbound[] = {
+    {2, tavrel::DType::uint8}, {4, tavrel::DType::uint16}, {6, tavrel::DType::uint32}, {8, tavrel::DType::uint64},
+    {1, tavrel::DType::int8},  {3, tavrel::DType::int16},  {5, tavrel::DType::int32},  {7, tavrel::DType::int64},
+    {0, tavrel::DType::bool_}, {11, tavrel::DType::float32}, {12, tavrel::DType::float64},
+};
+
+std::string shape_text(const NdarrayInfo& info) {
+    std::string s = "(";
+    for (std::int64_t k = 0; k < info.ndim; ++k) s += (k ? ", " : "") + std::to_string(info.shape[k]);
+    return s + (info.ndim == 1 ? ",)" : ")");
+}
+
+std::string strides_text(const NdarrayInfo& info) {
+    std::string s = "(";
+    for (std::int64_t k = 0; k < info.ndim; ++k) s += (k ? ", " : "") + std::to_string(info.strides[k]);
+    return s + (info.ndim == 1 ? ",)" : ")");
+}
+
+// Holds a buffer obtained through the buffer protocol until the scope ends.
+struct BufferHold {
+    Py_buffer view{};
+    explicit BufferHold(PyObject* o) {
+        if (PyObject_GetBuffer(o, &view, PyBUF_RECORDS_RO) != 0) throw py::error_already_set();
+    }
+    ~BufferHold() { PyBuffer_Release(&view); }
+    BufferHold(const BufferHold&) = delete;
+    BufferHold& operator=(const BufferHold&) = delete;
+};
+
+}  // namespace
+
+tavrel::DType pydtype_to_dtype(py::handle dtype) {
+    auto& api = py::detail::npy_api::get();
+    for (const auto& row : kInbound) {
+        PyObject* descr = api.PyArray_DescrFromType_(row.type_number);
+        const bool same = descr == dtype.ptr();
+        Py_XDECREF(descr);
+        if (same) return row.dtype;
+    }
+    std::string text = "<NULL>";
+    if (dtype) text = py::str(dtype).cast<std::string>();
+    throw py::type_error("Unsupported type: " + text + "!");
+}
+
+NdarrayInfo inspect_ndarray(const py::array& array, std::int64_t max_ndim, const char* role) {
+    NdarrayInfo info;
+    const py::ssize_t ndim = array.ndim();
+    if (ndim > max_ndim)
+        throw py::value_error(std::string(role) + " can have at most " + std::to_string(max_ndim) + " axes, got " +
+                              std::to_string(ndim));
+    const BufferHold hold(array.ptr());
+    info.data = hold.view.buf;
+    info.ndim = ndim;
+    for (py::ssize_t k = 0; k < ndim; ++k) {
+        info.shape[k] = array.shape(k);
+        info.strides[k] = array.strides(k);
+    }
+    info.dtype = pydtype_to_dtype(array.dtype());
+    info.writeable = array.writeable();
+    return info;
+}
+
+std::vector<NdarrayInfo> inspect_ndarray_list(const py::list& items) {
+    const auto count = static_cast<std::int64_t>(items.size());
+    if (count > tavrel::kMaxBlocks)
+        throw py::value_error("a list can gather at most " + std::to_string(tavrel::kMaxBlocks) + " arrays, got " +
+                              std::to_string(count));
+    if (count == 0) pydtype_to_dtype(py::handle());
+    std::vector<NdarrayInfo> infos;
+    for (std::int64_t i = 0; i < count; ++i) {
+        py::handle item = items[static_cast<std::size_t>(i)];
+        if (!py::isinstance<py::array>(item))
+            throw py::type_error("list item " + std::to_string(i) + " is not a numpy.ndarray (got " +
+                                 std::string(Py_TYPE(item.ptr())->tp_name) + ")");
+        infos.push_back(inspect_ndarray(py::reinterpret_borrow<py::array>(item), tavrel::kMaxAxes - 1,
+                                        "an array gathered into a Ref"));
+        const NdarrayInfo& first = infos.front();
+        const NdarrayInfo& info = infos.back();
+        auto differs = [&](const std::string& what, const std::string& got, const std::string& expected) {
+            throw py::value_error("list item " + std::to_string(i) + " has " + what + " " + got + " but item 0 has " +
+                                  what + " " + expected + "; gathered arrays must agree");
+        };
+        if (shape_text(info) != shape_text(first)) differs("shape", shape_text(info), shape_text(first));
+        if (strides_text(info) != strides_text(first)) differs("strides", strides_text(info), strides_text(first));
+        if (info.dtype != first.dtype) differs("dtype", tavrel::to_string(info.dtype), tavrel::to_string(first.dtype));
+    }
+    return infos;
+}
+
+void register_vector_dtypes() {
+    // The registry is shared by the extension modules of the process; register only once.
+    if (py::detail::get_numpy_internals().get_type_info(typeid(tavrel::Float2), false)) return;
+    PYBIND11_NUMPY_DTYPE(tavrel::Float2, x, y);
+    PYBIND11_NUMPY_DTYPE(tavrel::Float3, x, y, z);
+    PYBIND11_NUMPY_DTYPE(tavrel::Float4, x, y, z, w);
+    PYBIND11_NUMPY_DTYPE(tavrel::Double2, x, y);
+    PYBIND11_NUMPY_DTYPE(tavrel::Double3, x, y, z);
+    PYBIND11_NUMPY_DTYPE(tavrel::Double4, x, y, z, w);
+}
+
+}  // namespace pytavrel

@@ -1,0 +1,118 @@
+// Exchange with NumPy: the dtype mapping, wrapping ndarrays and lists of
+// ndarrays as records without copying, and exporting records as new ndarrays.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include "tavrel/array.hpp"
+
+namespace pytavrel {
+
+namespace py = pybind11;
+
+// The DType of an ndarray's dtype: only NumPy's built-in descriptors of the
+// eleven accepted types match (by identity). Throws TypeError "Unsupported type: <dtype>!".
+tavrel::DType pydtype_to_dtype(py::handle dtype);
+
+// What a record needs to know of one ndarray, read through the buffer protocol.
+struct NdarrayInfo {
+    void* data = nullptr;
+    std::int64_t ndim = 0;
+    std::int64_t shape[32] = {};
+    std::int64_t strides[32] = {};
+    tavrel::DType dtype = tavrel::DType::float32;
+    bool writeable = false;
+};
+
+// Reads an ndarray; max_ndim bounds the axes a record can take.
+NdarrayInfo inspect_ndarray(const py::array& array, std::int64_t max_ndim, const char* role);
+
+template <class View>
+View pyarray_to_view(const py::array& array) {
+    const NdarrayInfo info = inspect_ndarray(array, tavrel::kMaxAxes, "an array");
+    View v;
+    using Layout = typename View::layout_type;
+    v.ndim_ = v.strides_count = v.axis_offsets_count = info.ndim;
+    v.axis_offsets.fill(Layout::direct_offset);
+    for (std::int64_t k = 0; k < info.ndim; ++k) {
+        v.shape[k] = info.shape[k];
+        v.strides[k] = info.strides[k];
+    }
+    v.buffer_axis = -1;
+    v.dtype_ = info.dtype;
+    v.data = info.data;
+    v.read_only = !info.writeable;
+    return v;
+}
+
+// A Ref over blocks that share one shape, strides and element type; axis 0 selects the block.
+template <class Layout>
+tavrel::ArrayImpl<Layout, tavrel::RefPolicy> make_ref(const NdarrayInfo& first, void* const* blocks, std::int64_t count,
+                                                       bool read_only) {
+    tavrel::ArrayImpl<Layout, tavrel::RefPolicy> r;
+    r.ndim_ = r.strides_count = r.axis_offsets_count = first.ndim + 1;
+    r.axis_offsets.fill(Layout::direct_offset);
+    r.axis_offsets[0] = 0;
+    r.shape[0] = count;
+    r.strides[0] = Layout::ref_table_stride;
+    for (std::int64_t k = 0; k < first.ndim; ++k) {
+        r.shape[k + 1] = first.shape[k];
+        r.strides[k + 1] = first.strides[k];
+    }
+    r.buffer_axis = 0;
+    r.dtype_ = first.dtype;
+    for (std::int64_t i = 0; i < count; ++i) r.buffers[i] = blocks[i];
+    r.data = r.buffers.data();
+    r.read_only = read_only;
+    return r;
+}
+
+template <class Layout>
+tavrel::ArrayImpl<Layout, tavrel::RefPolicy> pyarray_to_ref(const py::array& array, bool read_only) {
+    const NdarrayInfo info = inspect_ndarray(array, tavrel::kMaxAxes - 1, "an array wrapped by a Ref");
+    return make_ref<Layout>(info, &info.data, 1, read_only || !info.writeable);
+}
+
+// Reads every item of a list of ndarrays that must agree in shape, strides and dtype.
+std::vector<NdarrayInfo> inspect_ndarray_list(const py::list& items);
+
+template <class Layout>
+tavrel::ArrayImpl<Layout, tavrel::RefPolicy> pylist_to_ref(const py::list& items, bool read_only) {
+    const std::vector<NdarrayInfo> infos = inspect_ndarray_list(items);
+    void* blocks[tavrel::kMaxBlocks];
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        blocks[i] = infos[i].data;
+        read_only = read_only || !infos[i].writeable;
+    }
+    return make_ref<Layout>(infos.front(), blocks, static_cast<std::int64_t>(infos.size()), read_only);
+}
+
+// Registers NumPy structured dtypes (fields x, y, z, w) for the vector types, once.
+void register_vector_dtypes();
+
+// Runs step.template operator()<T>() for the element type of t.
+template <class Step>
+py::object host_dispatch(tavrel::DType t, Step& step) {
+    if (static_cast<int>(t) < 0 || static_cast<int>(t) >= tavrel::kDTypeCount)
+        throw std::runtime_error("Tried to dispatch unsupported type!");
+    return tavrel::dispatch(t, step);
+}
+
+template <class T> struct numpy_element { using type = T; };
+template <> struct numpy_element<char> { using type = std::int8_t; };
+
+// A new C-contiguous ndarray holding a copy of the array's elements.
+template <class Array>
+py::object tavrel_to_numpy(const Array& a) {
+    auto step = [&a]<class T>() -> py::object {
+        if constexpr (tavrel::is_vector_v<T>) register_vector_dtypes();
+        std::vector<py::ssize_t> shape(a.shape.begin(), a.shape.begin() + a.ndim());
+        py::array_t<typename numpy_element<T>::type> out(shape);
+        a.template copy_into_astype<T>(reinterpret_cast<T*>(out.mutable_data()));
+        return out;
+    };
+    return host_dispatch(a.dtype(), step);
+}
+
+}  // namespace pytavrel

@@ -1,0 +1,335 @@
+// The array record ArrayImpl<Layout, Storage>: a strided N-dimensional array of
+// up to 10 axes whose elements may lie in several memory blocks. One axis may
+// be indirect: instead of a byte step it selects a block address from a table.
+//
+// Element location, starting from a = data and walking axes k = 0 .. ndim-1:
+//   Tavrel layout, k == buffer_axis: a = table a's entry (axis_offsets[k] + i*strides[k])
+//   Tavrel layout, other axes:       a += axis_offsets[k] + i*strides[k]   (bytes)
+//   SOArray layout, axis_offsets[k] < 0:  a += i*strides[k]
+//   SOArray layout, axis_offsets[k] >= 0: a = *(a + i*strides[k]) + axis_offsets[k]
+// A Tavrel record that has an indirect axis but no direct axis after it to carry
+// a byte offset applied after the lookup keeps that offset in axis_offsets[ndim]
+// (the slot after the last axis, 0 otherwise); see tavrel_post_offset().
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <type_traits>
+
+#include "tavrel/dispatch.hpp"
+#include "tavrel/element_types.hpp"
+#include "tavrel/scalar.hpp"
+
+namespace tavrel {
+
+inline constexpr std::int64_t kMaxAxes = 10;
+inline constexpr std::int64_t kMaxBlocks = 10;
+using AxisTable = std::array<std::int64_t, kMaxAxes>;
+
+// One parsed entry of an index key.
+struct IndexItem {
+    enum : std::int32_t { integer = 0, slice = 1, ellipsis = 2 };
+    std::int32_t kind = integer;
+    std::int64_t index = 0;
+    std::int64_t start = 0;
+    std::int64_t stop = 0;
+    std::int64_t step = 1;
+    std::int64_t length = 0;
+};
+
+// The selection a key makes on one axis of the indexed array.
+struct AxisDescr {
+    std::int64_t axis = 0;
+    std::int64_t extent = 1;
+    std::int64_t stride = 0;
+    std::int64_t position = 0;
+    bool indirect = false;
+    bool dropped = false;
+    std::int64_t extra_offset = 0;
+};
+
+template <class Derived>
+struct LayoutPolicy {
+    AxisTable shape{};
+    std::int64_t ndim_ = 0;
+    AxisTable strides{};
+    std::int64_t strides_count = 0;
+    std::int64_t buffer_axis = -1;
+    AxisTable axis_offsets{};
+    std::int64_t axis_offsets_count = 0;
+
+    std::int64_t ndim() const noexcept { return ndim_; }
+    std::int64_t size() const noexcept {
+        std::int64_t n = 1;
+        for (std::int64_t k = 0; k < ndim_; ++k) n *= shape[k];
+        return n;
+    }
+};
+
+// Tavrel layout: at most one indirect axis, named by buffer_axis; its stride and
+// offset count table entries. axis_offsets of direct axes are byte offsets.
+struct TavrelOffsetsPolicy : LayoutPolicy<TavrelOffsetsPolicy> {
+    static constexpr const char* layout_word = "Tavrel";
+    static constexpr std::int64_t direct_offset = 0;
+    static constexpr std::int64_t ref_table_stride = 1;
+    bool is_indirect(std::int64_t k) const noexcept { return k == buffer_axis; }
+    // Bytes added to a block address after the indirect axis's lookup when no
+    // direct axis follows to carry them.
+    std::int64_t tavrel_post_offset() const noexcept {
+        return (buffer_axis >= 0 && ndim_ < kMaxAxes) ? axis_offsets[ndim_] : 0;
+    }
+};
+
+// SOArray layout: axis_offsets[k] >= 0 marks an indirect axis whose strides are
+// bytes between table entries; the entry is the byte offset added after the lookup.
+struct SOArrayPolicy : LayoutPolicy<SOArrayPolicy> {
+    static constexpr const char* layout_word = "SOArray";
+    static constexpr std::int64_t direct_offset = -1;
+    static constexpr std::int64_t ref_table_stride = 8;
+    bool is_indirect(std::int64_t k) const noexcept { return axis_offsets[k] >= 0; }
+};
+
+struct OwnerTag {};
+struct RefTag {};
+struct ViewTag {};
+struct ViewPolicy;
+
+template <class Derived>
+struct StoragePolicy {
+    DType dtype_ = DType::float32;
+    void* data = nullptr;
+    bool read_only = std::is_same_v<Derived, ViewPolicy>;
+
+    DType dtype() const noexcept { return dtype_; }
+    std::int64_t itemsize() const noexcept { return itemsize_of(dtype_); }
+};
+
+struct OwnerPolicy : StoragePolicy<OwnerPolicy>, OwnerTag {
+    static constexpr const char* storage_word = "Owner";
+    std::unique_ptr<std::byte[]> owned_buffer;
+};
+
+struct RefPolicy : StoragePolicy<RefPolicy>, RefTag {
+    static constexpr const char* storage_word = "Ref";
+    std::array<void*, kMaxBlocks> buffers{};
+};
+
+struct ViewPolicy : StoragePolicy<ViewPolicy>, ViewTag {
+    static constexpr const char* storage_word = "View";
+};
+
+template <class Layout, class Storage>
+class ArrayImpl;
+
+template <class A> struct array_traits;
+template <class L, class S>
+struct array_traits<ArrayImpl<L, S>> {
+    using layout = L;
+    using storage = S;
+};
+
+// Arrays of one layout, of any storage kind.
+template <class A, class Layout>
+concept SameLayoutArray = std::is_same_v<typename array_traits<std::remove_cvref_t<A>>::layout, Layout>;
+
+template <class Layout, class Storage>
+class ArrayImpl : public Layout, public Storage {
+public:
+    using layout_type = Layout;
+    using storage_type = Storage;
+    using Owner = ArrayImpl<Layout, OwnerPolicy>;
+    using View = ArrayImpl<Layout, ViewPolicy>;
+    static constexpr bool is_owner = std::is_same_v<Storage, OwnerPolicy>;
+    static constexpr bool is_ref = std::is_same_v<Storage, RefPolicy>;
+    static constexpr bool is_view = std::is_same_v<Storage, ViewPolicy>;
+
+    ArrayImpl() = default;
+    ~ArrayImpl() = default;
+
+    // Owner: deep copy into a new buffer. Ref: same blocks, data re-pointed at the
+    // copy's own table. View: same memory.
+    ArrayImpl(const ArrayImpl& other) : Layout(other), Storage(copy_storage(other)) { repoint_data(other); }
+    ArrayImpl(ArrayImpl&& other) noexcept : Layout(other), Storage(std::move(other)) { repoint_data(other); }
+    ArrayImpl& operator=(const ArrayImpl& other) {
+        if (this != &other) *this = ArrayImpl(other);
+        return *this;
+    }
+    ArrayImpl& operator=(ArrayImpl&& other) noexcept {
+        static_cast<Layout&>(*this) = other;
+        const void* old_data = other.data;
+        static_cast<Storage&>(*this) = std::move(other);
+        if constexpr (is_ref) {
+            this->data = this->buffers.data();
+        } else if constexpr (is_owner) {
+            this->data = this->owned_buffer.get();
+        } else {
+            this->data = const_cast<void*>(old_data);
+        }
+        return *this;
+    }
+
+    std::int64_t nbytes() const noexcept { return this->size() * this->itemsize(); }
+
+    // Dense row-major with no indirection and no offsets.
+    bool is_contiguous() const noexcept {
+        std::int64_t expected = this->itemsize();
+        for (std::int64_t k = this->ndim_ - 1; k >= 0; --k) {
+            if (this->is_indirect(k)) return false;
+            if (this->shape[k] > 1 && this->strides[k] != expected) return false;
+            expected *= this->shape[k];
+        }
+        for (std::int64_t k = 0; k < this->ndim_; ++k)
+            if (this->axis_offsets[k] != Layout::direct_offset) return false;
+        return true;
+    }
+
+    // The View with the same fields; owns nothing.
+    View as_view() const {
+        View v;
+        static_cast<Layout&>(v) = static_cast<const Layout&>(*this);
+        v.dtype_ = this->dtype_;
+        v.data = this->data;
+        v.read_only = this->read_only;
+        return v;
+    }
+
+    // Reads the element at address as a Scalar (View types).
+    Scalar get_scalar(void* address) const
+        requires is_view
+    {
+        auto read = [address]<class T>() -> Scalar {
+            T value;
+            std::memcpy(static_cast<void*>(&value), address, sizeof(T));
+            return Scalar(std::in_place_type<T>, value);
+        };
+        return dispatch(this->dtype_, read);
+    }
+
+    std::string repr() const {
+        std::string prefix = std::string(Layout::layout_word) + Storage::storage_word + "(";
+        if (this->ndim_ == 0) return prefix + "[], dtype=" + to_string(this->dtype_) + ")";
+        std::ostringstream out;
+        out << prefix;
+        repr_recursive(out, this->data, 0, static_cast<std::int64_t>(prefix.size()), 3);
+        out << ", dtype=" << to_string(this->dtype_) << ")";
+        return out.str();
+    }
+
+    template <class V>
+    V out_from_axes_ptr(void* address, const AxisDescr* axes) const;
+
+    // Iteration yields, position by position along axis 0, the View a[position].
+    template <class V>
+    struct IteratorImpl {
+        std::remove_const_t<V> view;
+        std::int64_t position = 0;
+        bool operator==(const IteratorImpl& o) const noexcept {
+            return view.data == o.view.data && position == o.position;
+        }
+        std::remove_const_t<V> operator*() const;
+        IteratorImpl& operator++() noexcept {
+            ++position;
+            return *this;
+        }
+    };
+    using iterator = IteratorImpl<const View>;
+    iterator begin() const;
+    iterator end() const;
+
+    // ---- operations of the array library (libtavrel) ----
+    Owner astype(const DType& type) const;
+    View view() const;
+    View squeeze() const;
+    void fill(Scalar value) const;
+    template <class Other> void assign(const Other& source) const requires is_view;
+    template <class T> void copy_into_astype(T* out) const;
+    template <class T>
+    void repr_recursive_dispatched(std::ostringstream& out, void* address, std::int64_t axis,
+                                   std::int64_t indent, std::int64_t edge_items) const;
+
+    Scalar sum() const;
+    Scalar mean() const;
+    Scalar min() const;
+    Scalar max() const;
+
+#define TAVREL_DECLARE_BINARY(op)                                  \
+    template <SameLayoutArray<Layout> Other>                        \
+    Owner operator op(const Other& other) const;                   \
+    Owner operator op(const Scalar& other) const;
+    TAVREL_DECLARE_BINARY(+)
+    TAVREL_DECLARE_BINARY(-)
+    TAVREL_DECLARE_BINARY(*)
+    TAVREL_DECLARE_BINARY(/)
+    TAVREL_DECLARE_BINARY(==)
+    TAVREL_DECLARE_BINARY(!=)
+    TAVREL_DECLARE_BINARY(<)
+    TAVREL_DECLARE_BINARY(<=)
+    TAVREL_DECLARE_BINARY(>)
+    TAVREL_DECLARE_BINARY(>=)
+    TAVREL_DECLARE_BINARY(&&)
+    TAVREL_DECLARE_BINARY(||)
+#undef TAVREL_DECLARE_BINARY
+
+#define TAVREL_DECLARE_INPLACE(op)                                 \
+    template <SameLayoutArray<Layout> Other>                        \
+    ArrayImpl& operator op(const Other& other);                    \
+    ArrayImpl& operator op(const Scalar& other);
+    TAVREL_DECLARE_INPLACE(+=)
+    TAVREL_DECLARE_INPLACE(-=)
+    TAVREL_DECLARE_INPLACE(*=)
+    TAVREL_DECLARE_INPLACE(/=)
+    TAVREL_DECLARE_INPLACE(&=)
+    TAVREL_DECLARE_INPLACE(|=)
+#undef TAVREL_DECLARE_INPLACE
+
+private:
+    static Storage copy_storage(const ArrayImpl& other) {
+        if constexpr (is_owner) {
+            Storage s;
+            static_cast<StoragePolicy<OwnerPolicy>&>(s) = other;
+            const auto bytes = static_cast<std::size_t>(other.nbytes());
+            s.owned_buffer.reset(new std::byte[bytes ? bytes : 1]);
+            if (bytes) std::memcpy(s.owned_buffer.get(), other.data, bytes);
+            return s;
+        } else {
+            return static_cast<const Storage&>(other);
+        }
+    }
+
+    void repoint_data(const ArrayImpl& other) noexcept {
+        if constexpr (is_ref) {
+            this->data = this->buffers.data();
+        } else if constexpr (is_owner) {
+            this->data = this->owned_buffer.get();
+        } else {
+            this->data = other.data;
+        }
+    }
+
+    void repr_recursive(std::ostringstream& out, void* address, std::int64_t axis, std::int64_t indent,
+                        std::int64_t edge_items) const {
+        auto write = [&]<class T>() {
+            repr_recursive_dispatched<T>(out, address, axis, indent, edge_items);
+        };
+        dispatch(this->dtype_, write);
+    }
+};
+
+using Tavrel = ArrayImpl<TavrelOffsetsPolicy, OwnerPolicy>;
+using TavrelRef = ArrayImpl<TavrelOffsetsPolicy, RefPolicy>;
+using TavrelView = ArrayImpl<TavrelOffsetsPolicy, ViewPolicy>;
+using SOArray = ArrayImpl<SOArrayPolicy, OwnerPolicy>;
+using SOArrayRef = ArrayImpl<SOArrayPolicy, RefPolicy>;
+using SOArrayView = ArrayImpl<SOArrayPolicy, ViewPolicy>;
+
+// Builds a dense row-major Owner of the given shape; refuses more than 10 axes,
+// negative sizes and element or byte counts that overflow 64 bits.
+template <class Layout>
+ArrayImpl<Layout, OwnerPolicy> make_owner(const std::int64_t* sizes, std::int64_t ndim, DType type);
+
+}  // namespace tavrel

@@ -1,0 +1,201 @@
+// Owner construction, fill, assignment, type conversion, export copies, view and squeeze.
+#include <limits>
+#include <stdexcept>
+
+#include "convert.hpp"
+#include "element_access.hpp"
+#include "engine.hpp"
+#include "instantiate.hpp"
+#include "scalar_value.hpp"
+#include "traversal.hpp"
+
+namespace tavrel {
+namespace engine {
+
+void check_writable(bool read_only) {
+    if (read_only) throw std::invalid_argument("assignment destination is read-only");
+}
+
+void copy_cast(const Operand& dst, const Operand& src) {
+    const ConvertFn convert = conversion(src.dtype, dst.dtype);
+    const Operand* ops[] = {&dst, &src};
+    const Frame frame = make_frame(ops, 2);
+    walk(frame, [convert](char* const* p, std::int64_t n, const std::int64_t* s) { convert(p[1], s[1], p[0], s[0], n); });
+}
+
+namespace {
+
+template <std::size_t N>
+struct Bytes {
+    unsigned char b[N];
+};
+
+template <class U>
+void fill_with(const Frame& frame, const void* value) {
+    const U v = load<U>(static_cast<const char*>(value));
+    walk(frame, [&v](char* const* p, std::int64_t n, const std::int64_t* s) {
+        char* d = p[0];
+        if (s[0] == static_cast<std::int64_t>(sizeof(U))) {
+            for (std::int64_t i = 0; i < n; ++i) store<U>(d + i * sizeof(U), v);
+        } else {
+            for (std::int64_t i = 0; i < n; ++i) store<U>(d + i * s[0], v);
+        }
+    });
+}
+
+}  // namespace
+
+void fill_operand(const Operand& dst, const void* value) {
+    const Operand* ops[] = {&dst};
+    const Frame frame = make_frame(ops, 1);
+    // Filling depends only on the item size, not on the element type.
+    switch (itemsize_of(dst.dtype)) {
+        case 1: return fill_with<std::uint8_t>(frame, value);
+        case 2: return fill_with<std::uint16_t>(frame, value);
+        case 4: return fill_with<std::uint32_t>(frame, value);
+        case 8: return fill_with<std::uint64_t>(frame, value);
+        case 12: return fill_with<Bytes<12>>(frame, value);
+        case 16: return fill_with<Bytes<16>>(frame, value);
+        case 24: return fill_with<Bytes<24>>(frame, value);
+        case 32: return fill_with<Bytes<32>>(frame, value);
+    }
+    throw type_error("Unkonwn type!");
+}
+
+DenseCopy dense_copy(const Operand& op) {
+    DenseCopy copy;
+    const auto bytes = static_cast<std::size_t>(op.size() * itemsize_of(op.dtype));
+    copy.buffer.reset(new std::byte[bytes ? bytes : 1]);
+    copy.operand = dense_operand(copy.buffer.get(), op.dtype, op.ndim, op.shape);
+    copy_cast(copy.operand, op);
+    return copy;
+}
+
+}  // namespace engine
+
+template <class Layout>
+ArrayImpl<Layout, OwnerPolicy> make_owner(const std::int64_t* sizes, std::int64_t ndim, DType type) {
+    if (ndim > kMaxAxes)
+        throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
+                                    std::to_string(ndim));
+    const std::int64_t item = itemsize_of(type);
+    std::int64_t count = 1;
+    for (std::int64_t k = 0; k < ndim; ++k) {
+        if (sizes[k] < 0) throw std::invalid_argument("negative dimensions are not allowed");
+        if (sizes[k] != 0 && count > std::numeric_limits<std::int64_t>::max() / sizes[k])
+            throw std::invalid_argument("array is too big: the number of elements overflows 64 bits");
+        count *= sizes[k];
+    }
+    if (item != 0 && count > std::numeric_limits<std::int64_t>::max() / item)
+        throw std::invalid_argument("array is too big: the number of bytes overflows 64 bits");
+    ArrayImpl<Layout, OwnerPolicy> a;
+    a.ndim_ = a.strides_count = a.axis_offsets_count = ndim;
+    a.axis_offsets.fill(Layout::direct_offset);
+    std::int64_t stride = item;
+    for (std::int64_t k = ndim - 1; k >= 0; --k) {
+        a.shape[k] = sizes[k];
+        a.strides[k] = stride;
+        stride *= sizes[k];
+    }
+    a.buffer_axis = -1;
+    a.dtype_ = type;
+    a.read_only = false;
+    const auto bytes = static_cast<std::size_t>(count * item);
+    a.owned_buffer.reset(new std::byte[bytes ? bytes : 1]);
+    a.data = a.owned_buffer.get();
+    return a;
+}
+
+template Tavrel make_owner<TavrelOffsetsPolicy>(const std::int64_t*, std::int64_t, DType);
+template SOArray make_owner<SOArrayPolicy>(const std::int64_t*, std::int64_t, DType);
+
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::astype(const DType& type) const {
+    engine::conversion(this->dtype(), type);
+    Owner out = make_owner<L>(this->shape.data(), this->ndim(), type);
+    engine::copy_cast(engine::describe(out), engine::describe(*this));
+    return out;
+}
+
+template <class L, class S>
+typename ArrayImpl<L, S>::View ArrayImpl<L, S>::view() const {
+    return as_view();
+}
+
+template <class L, class S>
+typename ArrayImpl<L, S>::View ArrayImpl<L, S>::squeeze() const {
+    // Indexing with 0 on every axis of extent 1 and keeping the others whole.
+    AxisDescr axes[kMaxAxes];
+    for (std::int64_t k = 0; k < this->ndim(); ++k) {
+        axes[k].axis = k;
+        axes[k].indirect = this->is_indirect(k);
+        axes[k].stride = this->strides[k];
+        axes[k].dropped = this->shape[k] == 1;
+        axes[k].extent = this->shape[k];
+        axes[k].position = axes[k].dropped ? 0 : this->axis_offsets[k];
+    }
+    return out_from_axes_ptr<View>(this->data, axes);
+}
+
+template <class L, class S>
+void ArrayImpl<L, S>::fill(Scalar value) const {
+    engine::check_writable(this->read_only);
+    engine::ElementBuffer element;
+    engine::scalar_to_element(value, this->dtype(), element.bytes);
+    engine::fill_operand(engine::describe(*this), element.bytes);
+}
+
+template <class L, class S>
+template <class Other>
+void ArrayImpl<L, S>::assign(const Other& source) const
+    requires is_view
+{
+    engine::check_writable(this->read_only);
+    const engine::Operand target = engine::describe(*this);
+    engine::Operand src = engine::describe(source);
+    engine::conversion(src.dtype, target.dtype);
+    engine::broadcast_source(src, target);
+    if (engine::may_overlap(target, src)) {
+        const engine::DenseCopy copy = engine::dense_copy(src);
+        engine::copy_cast(target, copy.operand);
+    } else {
+        engine::copy_cast(target, src);
+    }
+}
+
+template <class L, class S>
+template <class T>
+void ArrayImpl<L, S>::copy_into_astype(T* out) const {
+    const engine::Operand src = engine::describe(*this);
+    engine::copy_cast(engine::dense_operand(out, dtype_of_v<T>, src.ndim, src.shape), src);
+}
+
+#define TAVREL_INSTANTIATE(L, S)                                        \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::astype(const DType&) const; \
+    template ArrayImpl<L, S>::View ArrayImpl<L, S>::view() const;       \
+    template ArrayImpl<L, S>::View ArrayImpl<L, S>::squeeze() const;    \
+    template void ArrayImpl<L, S>::fill(Scalar) const;
+TAVREL_FOR_EACH_ARRAY(TAVREL_INSTANTIATE)
+#undef TAVREL_INSTANTIATE
+
+#define TAVREL_INSTANTIATE_COPY_INTO(e, T, name)                                      \
+    template void ArrayImpl<TavrelOffsetsPolicy, OwnerPolicy>::copy_into_astype<T>(T*) const; \
+    template void ArrayImpl<TavrelOffsetsPolicy, RefPolicy>::copy_into_astype<T>(T*) const;   \
+    template void ArrayImpl<TavrelOffsetsPolicy, ViewPolicy>::copy_into_astype<T>(T*) const;  \
+    template void ArrayImpl<SOArrayPolicy, OwnerPolicy>::copy_into_astype<T>(T*) const;       \
+    template void ArrayImpl<SOArrayPolicy, RefPolicy>::copy_into_astype<T>(T*) const;         \
+    template void ArrayImpl<SOArrayPolicy, ViewPolicy>::copy_into_astype<T>(T*) const;
+TAVREL_FOR_EACH_DTYPE(TAVREL_INSTANTIATE_COPY_INTO)
+#undef TAVREL_INSTANTIATE_COPY_INTO
+
+#define TAVREL_INSTANTIATE_ASSIGN(L, SV, S2)                                  \
+    template void ArrayImpl<L, SV>::assign<ArrayImpl<L, S2>>(const ArrayImpl<L, S2>&) const;
+TAVREL_INSTANTIATE_ASSIGN(TavrelOffsetsPolicy, ViewPolicy, OwnerPolicy)
+TAVREL_INSTANTIATE_ASSIGN(TavrelOffsetsPolicy, ViewPolicy, RefPolicy)
+TAVREL_INSTANTIATE_ASSIGN(TavrelOffsetsPolicy, ViewPolicy, ViewPolicy)
+TAVREL_INSTANTIATE_ASSIGN(SOArrayPolicy, ViewPolicy, OwnerPolicy)
+TAVREL_INSTANTIATE_ASSIGN(SOArrayPolicy, ViewPolicy, RefPolicy)
+TAVREL_INSTANTIATE_ASSIGN(SOArrayPolicy, ViewPolicy, ViewPolicy)
+#undef TAVREL_INSTANTIATE_ASSIGN
+
+}  // namespace tavrel

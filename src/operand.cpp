@@ -1,0 +1,204 @@
+#include "operand.hpp"
+
+#include <algorithm>
+
+#include "traversal.hpp"
+
+namespace tavrel::engine {
+
+std::string shape_text(const std::int64_t* shape, std::int64_t ndim) {
+    std::string s = "(";
+    for (std::int64_t k = 0; k < ndim; ++k) {
+        if (k) s += ",";
+        s += std::to_string(shape[k]);
+    }
+    if (ndim == 1) s += ",";
+    return s + ")";
+}
+
+bool broadcast_to(Operand& op, std::int64_t ndim, const std::int64_t* shape) {
+    if (op.ndim > ndim) return false;
+    const std::int64_t lead = ndim - op.ndim;
+    Operand out = op;
+    out.ndim = ndim;
+    for (std::int64_t k = 0; k < ndim; ++k) {
+        out.shape[k] = shape[k];
+        if (k < lead) {
+            out.strides[k] = 0;
+            continue;
+        }
+        const std::int64_t extent = op.shape[k - lead];
+        if (extent == shape[k]) {
+            out.strides[k] = op.strides[k - lead];
+        } else if (extent == 1) {
+            out.strides[k] = 0;
+        } else {
+            return false;
+        }
+    }
+    out.indirect_axis = op.indirect_axis >= 0 ? op.indirect_axis + lead : -1;
+    op = out;
+    return true;
+}
+
+void broadcast_shapes(const Operand& a, const Operand& b, std::int64_t& ndim, std::int64_t* shape) {
+    ndim = std::max(a.ndim, b.ndim);
+    for (std::int64_t k = 0; k < ndim; ++k) {
+        const std::int64_t ka = k - (ndim - a.ndim), kb = k - (ndim - b.ndim);
+        const std::int64_t ea = ka >= 0 ? a.shape[ka] : 1, eb = kb >= 0 ? b.shape[kb] : 1;
+        if (ea != eb && ea != 1 && eb != 1)
+            throw std::invalid_argument("operands could not be broadcast together with shapes " +
+                                        shape_text(a.shape, a.ndim) + " " + shape_text(b.shape, b.ndim) + " ");
+        shape[k] = ea == 1 ? eb : ea;
+    }
+}
+
+void broadcast_source(Operand& source, const Operand& target) {
+    const Operand original = source;
+    if (!broadcast_to(source, target.ndim, target.shape))
+        throw std::invalid_argument("could not broadcast input array from shape " +
+                                    shape_text(original.shape, original.ndim) + " into shape " +
+                                    shape_text(target.shape, target.ndim));
+}
+
+Operand scalar_operand(const void* address, DType type) {
+    Operand op;
+    op.base = static_cast<char*>(const_cast<void*>(address));
+    op.dtype = type;
+    return op;
+}
+
+Operand dense_operand(void* base, DType type, std::int64_t ndim, const std::int64_t* shape) {
+    Operand op;
+    op.base = static_cast<char*>(base);
+    op.dtype = type;
+    op.ndim = ndim;
+    std::int64_t stride = itemsize_of(type);
+    for (std::int64_t k = ndim - 1; k >= 0; --k) {
+        op.shape[k] = shape[k];
+        op.strides[k] = stride;
+        stride *= shape[k];
+    }
+    return op;
+}
+
+namespace {
+
+// Calls f(lo, hi) with the byte range [lo, hi) of every block the operand touches.
+template <class F>
+void for_each_block_range(const Operand& op, F&& f) {
+    const std::int64_t item = itemsize_of(op.dtype);
+    if (op.size() == 0) return;
+    auto span = [&](const char* base, std::int64_t first_axis) {
+        const char* lo = base;
+        const char* hi = base + item;
+        for (std::int64_t k = first_axis; k < op.ndim; ++k) {
+            const std::int64_t reach = (op.shape[k] - 1) * op.strides[k];
+            (reach < 0 ? lo : hi) += reach;
+        }
+        f(lo, hi);
+    };
+    if (op.indirect_axis < 0) {
+        span(op.base, 0);
+        return;
+    }
+    // Axes before the indirect one choose which table entries are read; walk them all.
+    Operand table = op;
+    table.ndim = op.indirect_axis + 1;
+    table.indirect_axis = -1;
+    table.dtype = DType::uint64;
+    const Operand* ops[] = {&table};
+    Frame frame = make_frame(ops, 1);
+    walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            char* block = *reinterpret_cast<char* const*>(p[0] + i * s[0]) + op.post_offset;
+            span(block, op.indirect_axis + 1);
+        }
+    });
+}
+
+}  // namespace
+
+bool may_overlap(const Operand& a, const Operand& b) {
+    bool overlap = false;
+    for_each_block_range(a, [&](const char* alo, const char* ahi) {
+        if (overlap) return;
+        for_each_block_range(b, [&](const char* blo, const char* bhi) {
+            if (alo < bhi && blo < ahi) overlap = true;
+        });
+    });
+    return overlap;
+}
+
+Frame make_frame(const Operand* const* operands, int nops) {
+    Frame f;
+    f.nops = nops;
+    const std::int64_t ndim = operands[0]->ndim;
+    std::int64_t shape[kMaxAxes];
+    for (std::int64_t k = 0; k < ndim; ++k) shape[k] = operands[0]->shape[k];
+    Frame::Op ops[kMaxOperands];
+    for (int o = 0; o < nops; ++o) {
+        const Operand& src = *operands[o];
+        Frame::Op& op = ops[o];
+        op.base = src.base;
+        op.indirect_axis = src.indirect_axis;
+        op.post_offset = src.post_offset;
+        for (std::int64_t k = 0; k < ndim; ++k) op.strides[k] = src.strides[k];
+        // An indirect axis that always selects the same table entry (extent 1 or
+        // stride 0, with a fixed table address) is a single block: read it once.
+        const std::int64_t p = op.indirect_axis;
+        if (p >= 0) {
+            bool fixed = shape[p] == 1 || op.strides[p] == 0;
+            for (std::int64_t k = 0; k < p && fixed; ++k) fixed = shape[k] == 1 || op.strides[k] == 0;
+            if (fixed) {
+                op.base = *reinterpret_cast<char* const*>(op.base) + op.post_offset;
+                op.indirect_axis = -1;
+                op.strides[p] = 0;
+            }
+        }
+    }
+    auto indirect_in_source = [&](std::int64_t k) {
+        for (int o = 0; o < nops; ++o)
+            if (ops[o].indirect_axis == k) return true;
+        return false;
+    };
+    auto indirect_in_frame = [&](std::int64_t k) {
+        for (int o = 0; o < nops; ++o)
+            if (f.ops[o].indirect_axis == k) return true;
+        return false;
+    };
+    for (int o = 0; o < nops; ++o) {
+        f.ops[o].base = ops[o].base;
+        f.ops[o].post_offset = ops[o].post_offset;
+        f.ops[o].indirect_axis = -1;
+    }
+    // Keep axes of extent > 1 (and indirect ones), merging each into the previous
+    // kept axis when that one is contiguous over it in every operand.
+    for (std::int64_t k = 0; k < ndim; ++k) {
+        const bool indirect = indirect_in_source(k);
+        if (shape[k] == 1 && !indirect) continue;
+        const std::int64_t last = f.ndim - 1;
+        bool merge = last >= 0 && !indirect && !indirect_in_frame(last);
+        for (int o = 0; o < nops && merge; ++o) merge = f.ops[o].strides[last] == ops[o].strides[k] * shape[k];
+        if (merge) {
+            for (int o = 0; o < nops; ++o) f.ops[o].strides[last] = ops[o].strides[k];
+            f.shape[last] *= shape[k];
+            continue;
+        }
+        f.shape[f.ndim] = shape[k];
+        for (int o = 0; o < nops; ++o) {
+            f.ops[o].strides[f.ndim] = ops[o].strides[k];
+            if (ops[o].indirect_axis == k) f.ops[o].indirect_axis = f.ndim;
+        }
+        ++f.ndim;
+    }
+    // The innermost run must be direct in every operand.
+    if (f.ndim == 0 || indirect_in_frame(f.ndim - 1)) {
+        f.shape[f.ndim] = 1;
+        for (int o = 0; o < nops; ++o) f.ops[o].strides[f.ndim] = 0;
+        ++f.ndim;
+    }
+    return f;
+}
+
+}  // namespace tavrel::engine

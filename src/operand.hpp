@@ -1,0 +1,87 @@
+// The uniform description every operation works on, whatever the layout and
+// storage of its operands: extents, byte strides, and for at most one indirect
+// axis a table of block addresses. Also NumPy-style broadcasting of operands.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "tavrel/array.hpp"
+
+namespace tavrel::engine {
+
+struct Operand {
+    char* base = nullptr;  // address of element 0, or of the table for an indirect axis
+    std::int64_t ndim = 0;
+    std::int64_t shape[kMaxAxes] = {};
+    std::int64_t strides[kMaxAxes] = {};  // bytes; for the indirect axis, bytes between table entries
+    std::int64_t indirect_axis = -1;      // -1 when every axis is direct
+    std::int64_t post_offset = 0;         // bytes added to a block address read from the table
+    DType dtype = DType::float32;
+
+    std::int64_t size() const noexcept {
+        std::int64_t n = 1;
+        for (std::int64_t k = 0; k < ndim; ++k) n *= shape[k];
+        return n;
+    }
+};
+
+template <class Layout, class Storage>
+Operand describe(const ArrayImpl<Layout, Storage>& a) {
+    Operand op;
+    op.ndim = a.ndim();
+    op.dtype = a.dtype();
+    char* base = static_cast<char*>(a.data);
+    std::int64_t post = 0;
+    for (std::int64_t k = 0; k < op.ndim; ++k) {
+        op.shape[k] = a.shape[k];
+        const bool indirect = a.is_indirect(k);
+        if constexpr (std::is_same_v<Layout, TavrelOffsetsPolicy>) {
+            if (indirect) {
+                op.indirect_axis = k;
+                op.strides[k] = a.strides[k] * static_cast<std::int64_t>(sizeof(void*));
+                base += a.axis_offsets[k] * static_cast<std::int64_t>(sizeof(void*));
+            } else {
+                op.strides[k] = a.strides[k];
+                if (op.indirect_axis >= 0) post += a.axis_offsets[k];
+                else base += a.axis_offsets[k];
+            }
+        } else {
+            op.strides[k] = a.strides[k];
+            if (indirect) {
+                if (op.indirect_axis >= 0) throw std::logic_error("array record has more than one indirect axis");
+                op.indirect_axis = k;
+                post += a.axis_offsets[k];
+            }
+        }
+    }
+    if constexpr (std::is_same_v<Layout, TavrelOffsetsPolicy>) post += a.tavrel_post_offset();
+    op.base = base;
+    op.post_offset = post;
+    return op;
+}
+
+std::string shape_text(const std::int64_t* shape, std::int64_t ndim);
+
+// Right-aligns op to the given shape by NumPy's rules; axes of extent 1 get stride 0.
+// Returns false when the shapes do not broadcast.
+bool broadcast_to(Operand& op, std::int64_t ndim, const std::int64_t* shape);
+
+// The shape two operands broadcast to; throws ValueError with NumPy's text otherwise.
+void broadcast_shapes(const Operand& a, const Operand& b, std::int64_t& ndim, std::int64_t* shape);
+
+// Broadcasts a source to a target's shape for assignment, which never changes the target.
+void broadcast_source(Operand& source, const Operand& target);
+
+// An Operand for one value held at address (a 0-axis operand).
+Operand scalar_operand(const void* address, DType type);
+
+// A dense row-major Operand over memory at base.
+Operand dense_operand(void* base, DType type, std::int64_t ndim, const std::int64_t* shape);
+
+// Whether the memory two operands may touch can overlap (conservative: compares
+// the address ranges of every block).
+bool may_overlap(const Operand& a, const Operand& b);
+
+}  // namespace tavrel::engine

@@ -1,0 +1,74 @@
+// The one traversal behind every operation. Operands already broadcast to a
+// common shape become a Frame; simplify() resolves indirect axes that select a
+// single block, drops axes of extent 1 and merges axes that are contiguous in
+// every operand; walk() runs the outer axes as an odometer, reading a block
+// address only when the indirect axis's index changes, and hands each innermost
+// run (pointers, length, byte strides) to a typed loop.
+#pragma once
+
+#include <cstdint>
+
+#include "operand.hpp"
+
+namespace tavrel::engine {
+
+inline constexpr int kMaxOperands = 3;
+
+struct Frame {
+    std::int64_t ndim = 0;
+    std::int64_t shape[kMaxAxes + 1] = {};
+    int nops = 0;
+    struct Op {
+        char* base;
+        std::int64_t strides[kMaxAxes + 1];
+        std::int64_t indirect_axis;
+        std::int64_t post_offset;
+    } ops[kMaxOperands] = {};
+
+    std::int64_t size() const noexcept {
+        std::int64_t n = 1;
+        for (std::int64_t k = 0; k < ndim; ++k) n *= shape[k];
+        return n;
+    }
+};
+
+// Operands must have the same shape (broadcast first).
+Frame make_frame(const Operand* const* operands, int nops);
+
+template <class Run>
+void walk(const Frame& f, Run&& run) {
+    if (f.size() == 0) return;
+    const std::int64_t inner = f.ndim - 1;
+    const std::int64_t n = f.shape[inner];
+    std::int64_t inner_strides[kMaxOperands];
+    char* ptrs[kMaxOperands];
+    for (int o = 0; o < f.nops; ++o) inner_strides[o] = f.ops[o].strides[inner];
+    if (inner == 0) {
+        for (int o = 0; o < f.nops; ++o) ptrs[o] = f.ops[o].base;
+        run(ptrs, n, inner_strides);
+        return;
+    }
+    // cursor[o][k]: operand o's address with axes before k applied.
+    char* cursor[kMaxOperands][kMaxAxes + 1];
+    std::int64_t index[kMaxAxes + 1] = {};
+    auto enter = [&](std::int64_t k) {
+        for (int o = 0; o < f.nops; ++o) {
+            const auto& op = f.ops[o];
+            char* p = cursor[o][k] + index[k] * op.strides[k];
+            if (k == op.indirect_axis) p = *reinterpret_cast<char* const*>(p) + op.post_offset;
+            cursor[o][k + 1] = p;
+        }
+    };
+    for (int o = 0; o < f.nops; ++o) cursor[o][0] = f.ops[o].base;
+    for (std::int64_t k = 0; k < inner; ++k) enter(k);
+    for (;;) {
+        for (int o = 0; o < f.nops; ++o) ptrs[o] = cursor[o][inner];
+        run(ptrs, n, inner_strides);
+        std::int64_t k = inner - 1;
+        while (k >= 0 && ++index[k] == f.shape[k]) index[k--] = 0;
+        if (k < 0) return;
+        for (; k < inner; ++k) enter(k);
+    }
+}
+
+}  // namespace tavrel::engine
