@@ -8,6 +8,13 @@
 namespace py = pybind11;
 
 namespace pytavrel {
+
+bool is_module_array(const py::handle& obj) {
+    return py::isinstance<tavrel::Tavrel>(obj) || py::isinstance<tavrel::TavrelRef>(obj) ||
+           py::isinstance<tavrel::TavrelView>(obj) || py::isinstance<tavrel::SOArray>(obj) ||
+           py::isinstance<tavrel::SOArrayRef>(obj) || py::isinstance<tavrel::SOArrayView>(obj);
+}
+
 namespace {
 
 void register_dtype(py::module_& m) {

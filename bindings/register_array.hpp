@@ -7,6 +7,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <optional>
+#include <string>
+
+#include "indexing.hpp"
 #include "numpy_interop.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/array.hpp"
@@ -25,14 +29,78 @@ py::tuple axis_tuple(const Array& a, const tavrel::AxisTable& values) {
     return py::tuple(out);
 }
 
+// The result of a binary operator, as a new owner-class object.
+template <class Owner>
+py::object owner_object(Owner&& result) {
+    return py::cast(std::move(result));
+}
+
+// One operator group: op(Self), op(ndarray), rop(ndarray), op(Scalar).
+template <class Array, class Op>
+void def_binary(PyArrayClass<Array>& cls, const char* name, const char* rname, Op op) {
+    using View = typename Array::View;
+    cls.def(name, [op](const Array& a, const Array& b) { return owner_object(op(a, b)); }, py::is_operator());
+    cls.def(name, [op](const Array& a, const py::array& nd) { return owner_object(op(a, pyarray_to_view<View>(nd))); },
+            py::is_operator());
+    cls.def(rname, [op](const Array& a, const py::array& nd) { return owner_object(op(pyarray_to_view<View>(nd), a)); },
+            py::is_operator());
+    cls.def(name, [op](const Array& a, const tavrel::Scalar& s) { return owner_object(op(a, s)); }, py::is_operator());
+}
+
+// One in-place operator: op=(Self), op=(ndarray), op=(Scalar). The result is a
+// copy of self: a deep copy for an owner, a record over the same memory (which
+// keeps self, and so that memory, alive) for a Ref or View.
+template <class Array, class Op>
+void def_inplace(PyArrayClass<Array>& cls, const char* name, Op op) {
+    using View = typename Array::View;
+    auto def = [&](auto&& body) {
+        if constexpr (Array::is_owner) cls.def(name, body, py::is_operator());
+        else cls.def(name, body, py::is_operator(), py::keep_alive<0, 1>());
+    };
+    def([op](Array& a, const Array& b) -> Array { return op(a, b); });
+    def([op](Array& a, const py::array& nd) -> Array { return op(a, pyarray_to_view<View>(nd)); });
+    def([op](Array& a, const tavrel::Scalar& s) -> Array { return op(a, s); });
+}
+
+// True when obj is an array of this module (of either layout and any storage).
+bool is_module_array(const py::handle& obj);
+
+template <class Array>
+py::object array_ufunc(const py::object& self, const py::object& ufunc, const std::string& method, const py::args& args,
+                       const py::kwargs& kwargs) {
+    // "at" works in place on its operand, which an exported copy cannot be.
+    if (method == "at") return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    if (kwargs.contains("out")) {
+        py::object out = kwargs["out"];
+        py::tuple outs = py::isinstance<py::tuple>(out) ? py::reinterpret_borrow<py::tuple>(out) : py::make_tuple(out);
+        for (const py::handle o : outs)
+            if (is_module_array(o)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    }
+    py::list inputs;
+    for (const py::handle x : args) {
+        if (py::isinstance(x, self.get_type())) inputs.append(tavrel_to_numpy(x.cast<const Array&>()));
+        else inputs.append(x);
+    }
+    py::object target = method == "__call__" ? ufunc : ufunc.attr(method.c_str());
+    return target(*py::tuple(inputs), **kwargs);
+}
+
 template <class Array>
 void register_common_array_methods(PyArrayClass<Array>& cls) {
     using Owner = typename Array::Owner;
     const auto keep_self = py::keep_alive<0, 1>();
 
+    cls.def("__repr__", &Array::repr, py::is_operator());
     cls.def_property_readonly("shape", [](const Array& a) { return axis_tuple(a, a.shape); });
     cls.def_property_readonly("strides", [](const Array& a) { return axis_tuple(a, a.strides); });
     cls.def("__len__", [](const Array& a) -> std::int64_t { return a.ndim() >= 1 ? a.shape[0] : 0; });
+    // Each yielded View keeps the iterator, and through it the array, alive.
+    cls.def(
+        "__iter__",
+        [](const Array& a) {
+            return py::make_iterator<py::return_value_policy::move>(a.begin(), a.end(), py::keep_alive<0, 1>());
+        },
+        keep_self);
     cls.def_property_readonly("size", &Array::size, "The number of items in the array type.");
     cls.def_property_readonly("ndim", &Array::ndim, "The number of dimensions in the array type.");
     cls.def_property_readonly("itemsize", &Array::itemsize, "The size in bytes of a single item in the array type.");
@@ -45,15 +113,61 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         "Convert an Tavrel* to the specified data type.");
     cls.def("view", &Array::view, "Convert the array to a *View type for use in view-only APIs (like kernels).",
             keep_self);
+    cls.def("__getitem__", [](const Array& a, const py::object& key) { return getitem(a, key); }, py::is_operator());
+    cls.def(
+        "__setitem__", [](const Array& a, const py::object& key, const py::object& value) { setitem(a, key, value); },
+        py::is_operator());
     cls.def("fill", &Array::fill, "Broadcast a scalar value into an array.");
+    cls.def(
+        "to_host",
+        [](const Array&, std::optional<tavrel::DType>) { throw std::runtime_error("Array is already on host!"); },
+        py::arg("dtype") = py::none(),
+        "Transfer a device array to host. If already on the host, return the same array.");
+    cls.def(
+        "to_device",
+        [](const Array&, std::optional<tavrel::DType>) {
+            throw std::runtime_error("Device transfer not available on this platform!");
+        },
+        py::arg("dtype") = py::none(),
+        "Transfer a host array to device. If already on device, return the same array.");
+    cls.def("sum", &Array::sum);
+    cls.def("max", &Array::max);
+    cls.def("min", &Array::min);
+    cls.def("mean", &Array::mean);
+
+    def_binary(cls, "__add__", "__radd__", [](const auto& x, const auto& y) { return x + y; });
+    def_binary(cls, "__sub__", "__rsub__", [](const auto& x, const auto& y) { return x - y; });
+    def_binary(cls, "__mul__", "__rmul__", [](const auto& x, const auto& y) { return x * y; });
+    def_binary(cls, "__truediv__", "__rtruediv__", [](const auto& x, const auto& y) { return x / y; });
+    def_inplace(cls, "__iadd__", [](Array& x, const auto& y) -> Array& { return x += y; });
+    def_inplace(cls, "__isub__", [](Array& x, const auto& y) -> Array& { return x -= y; });
+    def_inplace(cls, "__imul__", [](Array& x, const auto& y) -> Array& { return x *= y; });
+    def_inplace(cls, "__itruediv__", [](Array& x, const auto& y) -> Array& { return x /= y; });
+    def_binary(cls, "__eq__", "__req__", [](const auto& x, const auto& y) { return x == y; });
+    def_binary(cls, "__ne__", "__rne__", [](const auto& x, const auto& y) { return x != y; });
+    def_binary(cls, "__lt__", "__rlt__", [](const auto& x, const auto& y) { return x < y; });
+    def_binary(cls, "__le__", "__rle__", [](const auto& x, const auto& y) { return x <= y; });
+    def_binary(cls, "__gt__", "__rgt__", [](const auto& x, const auto& y) { return x > y; });
+    def_binary(cls, "__ge__", "__rge__", [](const auto& x, const auto& y) { return x >= y; });
+    def_binary(cls, "__and__", "__rand__", [](const auto& x, const auto& y) { return x && y; });
+    def_binary(cls, "__or__", "__ror__", [](const auto& x, const auto& y) { return x || y; });
+    def_inplace(cls, "__iand__", [](Array& x, const auto& y) -> Array& { return x &= y; });
+    def_inplace(cls, "__ior__", [](Array& x, const auto& y) -> Array& { return x |= y; });
+
     cls.def(
         "__array__",
         [](const Array& a, const py::object& /*dtype*/, const py::object& copy) {
+            // The export always copies; a caller that forbids copying must hear so.
             if (copy.is(py::bool_(false)))
                 throw py::value_error("Unable to avoid copy while creating an array as requested.");
             return tavrel_to_numpy(a);
         },
         py::arg("dtype") = py::none(), py::arg("copy") = py::none());
+    cls.def_property_readonly_static("__array_priority__", [](const py::object&) { return 100.0; });
+    cls.def("__array_ufunc__", [](const py::object& self, const py::object& ufunc, const std::string& method,
+                                  const py::args& args, const py::kwargs& kwargs) {
+        return array_ufunc<Array>(self, ufunc, method, args, kwargs);
+    });
 }
 
 // The classes of one layout, in the order View, Ref, Owner.

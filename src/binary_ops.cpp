@@ -1,0 +1,366 @@
+// Binary and in-place operations: choosing the loop and the types operands are
+// converted to (NumPy's promotion, weak scalars), then one traversal in which
+// operands of another type are converted chunk by chunk through small buffers.
+#include <algorithm>
+#include <stdexcept>
+
+#include "binary_kernels.hpp"
+#include "convert.hpp"
+#include "engine.hpp"
+#include "instantiate.hpp"
+#include "promotion.hpp"
+#include "scalar_value.hpp"
+#include "traversal.hpp"
+
+namespace tavrel {
+namespace engine {
+namespace {
+
+const char* op_name(BinOp op) {
+    switch (op) {
+        case BinOp::add: return "add";
+        case BinOp::sub: return "subtract";
+        case BinOp::mul: return "multiply";
+        case BinOp::div: return "divide";
+        case BinOp::eq: return "equal";
+        case BinOp::ne: return "not_equal";
+        case BinOp::lt: return "less";
+        case BinOp::le: return "less_equal";
+        case BinOp::gt: return "greater";
+        case BinOp::ge: return "greater_equal";
+        case BinOp::logical_and: return "logical_and";
+        case BinOp::logical_or: return "logical_or";
+        case BinOp::bit_and: return "bitwise_and";
+        case BinOp::bit_or: return "bitwise_or";
+    }
+    return "?";
+}
+
+bool is_comparison(BinOp op) { return op >= BinOp::eq && op <= BinOp::ge; }
+bool is_arithmetic(BinOp op) { return op <= BinOp::div; }
+
+[[noreturn]] void unsupported(BinOp op, DType a, DType b) {
+    if (op == BinOp::sub && a == DType::bool_ && b == DType::bool_)
+        throw type_error(
+            "numpy boolean subtract, the `-` operator, is not supported, use the bitwise_xor, the `^` operator, "
+            "or the logical_xor function instead.");
+    throw type_error(std::string("operation '") + op_name(op) + "' is not supported for element types " +
+                     to_string(a) + " and " + to_string(b));
+}
+
+// How a binary operation runs: operand types the loop reads, and its result type.
+struct Plan {
+    DType left, right, result;
+    BinaryLoop loop;
+};
+
+bool is_real(DType t) { return is_numeric(t) && kind_of(t) != Kind::complex; }
+
+Plan plan_vector(BinOp op, DType a, DType b) {
+    const bool av = kind_of(a) == Kind::vector, bv = kind_of(b) == Kind::vector;
+    const DType v = av ? a : b;
+    const DType component = v <= DType::vfloat4 ? DType::float32 : DType::float64;
+    if (av && bv && a != b) unsupported(op, a, b);
+    if (!(av && bv) && !(is_real(av ? b : a) && is_arithmetic(op))) unsupported(op, a, b);
+    BinaryLoop loop = find_vector_loop(op, a, b);
+    if (!loop) unsupported(op, a, b);
+    const DType result = is_comparison(op) ? DType::bool_ : v;
+    return {av ? a : component, bv ? b : component, result, loop};
+}
+
+// Loop and types for operands that have already been promoted to `compute`.
+Plan plan_numeric(BinOp op, DType compute, DType a, DType b) {
+    if (op == BinOp::logical_and || op == BinOp::logical_or)
+        return {DType::bool_, DType::bool_, DType::bool_, find_comparison_loop(op, DType::bool_)};
+    const Kind ck = kind_of(compute);
+    if (op == BinOp::div && (ck == Kind::boolean || ck == Kind::unsigned_int || ck == Kind::signed_int))
+        compute = DType::float64;
+    BinaryLoop loop = is_arithmetic(op) ? find_arithmetic_loop(op, compute) : find_comparison_loop(op, compute);
+    if (!loop) unsupported(op, a, b);
+    return {compute, compute, is_comparison(op) ? DType::bool_ : compute, loop};
+}
+
+
+bool is_integer(DType t) { return kind_of(t) == Kind::unsigned_int || kind_of(t) == Kind::signed_int; }
+
+Plan plan_arrays(BinOp op, DType a, DType b) {
+    if (kind_of(a) == Kind::character || kind_of(b) == Kind::character) {
+        if (a != b || !is_comparison(op)) unsupported(op, a, b);
+        return {a, b, DType::bool_, find_special_loop(op, a, b)};
+    }
+    if (kind_of(a) == Kind::vector || kind_of(b) == Kind::vector) return plan_vector(op, a, b);
+    // uint64 against a signed type compares exactly instead of through float64.
+    if (is_comparison(op) && ((a == DType::uint64 && kind_of(b) == Kind::signed_int) ||
+                              (b == DType::uint64 && kind_of(a) == Kind::signed_int))) {
+        const DType left = a == DType::uint64 ? DType::uint64 : DType::int64;
+        const DType right = b == DType::uint64 ? DType::uint64 : DType::int64;
+        return {left, right, DType::bool_, find_special_loop(op, left, right)};
+    }
+    return plan_numeric(op, promote(a, b), a, b);
+}
+
+// The plan for an array of type a with a Scalar on the right. The scalar's
+// value is written into `value` as the plan's right operand type. An integer
+// comparison against a value outside the array type's range has the same answer
+// for every element: `constant` is then 0 or 1 (else -1).
+Plan plan_scalar(BinOp op, DType a, const Scalar& s, ElementBuffer& value, int& constant) {
+    const DType sd = scalar_dtype(s);
+    constant = -1;
+    if (kind_of(a) == Kind::character || kind_of(sd) == Kind::character) {
+        if (a != sd || !is_comparison(op)) unsupported(op, a, sd);
+        scalar_to_element(s, a, value.bytes);
+        return {a, a, DType::bool_, find_special_loop(op, a, a)};
+    }
+    if (kind_of(a) == Kind::vector || kind_of(sd) == Kind::vector) {
+        if (kind_of(a) != Kind::vector) unsupported(op, a, sd);
+        const DType component = a <= DType::vfloat4 ? DType::float32 : DType::float64;
+        const Plan plan = plan_vector(op, a, sd == a ? a : (is_real(sd) ? component : sd));
+        scalar_to_element(s, plan.right, value.bytes);
+        return plan;
+    }
+    const DType weak = promote_weak(a, sd);
+    if (op == BinOp::logical_and || op == BinOp::logical_or) {
+        scalar_to_element(s, DType::bool_, value.bytes);
+        return plan_numeric(op, DType::bool_, a, sd);
+    }
+    if (is_comparison(op) && is_integer(weak) && is_integer(sd)) {
+        const bool above = std::visit(
+            []<class V>(const V& v) -> bool {
+                if constexpr (std::is_integral_v<V>) return v > 0;
+                else return false;
+            },
+            s);
+        try {
+            ElementBuffer probe;
+            scalar_to_element(s, weak, probe.bytes);
+        } catch (const std::overflow_error&) {
+            // x OP s where s lies above (or below) every value x can take.
+            const bool less = above;
+            switch (op) {
+                case BinOp::eq: constant = 0; break;
+                case BinOp::ne: constant = 1; break;
+                case BinOp::lt: case BinOp::le: constant = less; break;
+                default: constant = !less; break;
+            }
+            return {a, weak, DType::bool_, nullptr};
+        }
+    }
+    const Plan plan = plan_numeric(op, weak, a, sd);
+    // The value must fit the weak type even when the loop computes in another (true division).
+    ElementBuffer weak_value;
+    scalar_to_element(s, weak, weak_value.bytes);
+    conversion(weak, plan.right)(reinterpret_cast<const char*>(weak_value.bytes), 0,
+                                 reinterpret_cast<char*>(value.bytes), 0, 1);
+    return plan;
+}
+
+constexpr std::int64_t kChunk = 512;
+constexpr std::int64_t kMaxItem = 32;
+
+// Runs the plan over out = a op b; a and b are broadcast to out's shape.
+void run(const Plan& plan, const Operand& out, Operand a, Operand b) {
+    if (!broadcast_to(a, out.ndim, out.shape) || !broadcast_to(b, out.ndim, out.shape))
+        throw std::logic_error("operands do not broadcast to the result");
+    const Operand* ops[] = {&out, &a, &b};
+    const Frame frame = make_frame(ops, 3);
+    const ConvertFn ca = a.dtype != plan.left ? conversion(a.dtype, plan.left) : nullptr;
+    const ConvertFn cb = b.dtype != plan.right ? conversion(b.dtype, plan.right) : nullptr;
+    const ConvertFn co = out.dtype != plan.result ? conversion(plan.result, out.dtype) : nullptr;
+    const BinaryLoop loop = plan.loop;
+    if (!ca && !cb && !co) {
+        walk(frame, [loop](char* const* p, std::int64_t n, const std::int64_t* s) { loop(p, n, s); });
+        return;
+    }
+    const std::int64_t item[3] = {itemsize_of(plan.result), itemsize_of(plan.left), itemsize_of(plan.right)};
+    const ConvertFn in[3] = {nullptr, ca, cb};
+    alignas(64) char buffers[3][kChunk * kMaxItem];
+    walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+        for (std::int64_t off = 0; off < n; off += kChunk) {
+            const std::int64_t m = std::min(kChunk, n - off);
+            char* q[3];
+            std::int64_t qs[3];
+            for (int o = 0; o < 3; ++o) {
+                q[o] = p[o] + off * s[o];
+                qs[o] = s[o];
+            }
+            for (int o = 1; o < 3; ++o) {
+                if (!in[o]) continue;
+                // A broadcast operand is converted once, and stays broadcast.
+                const std::int64_t count = s[o] == 0 ? 1 : m;
+                in[o](q[o], s[o], buffers[o], item[o], count);
+                q[o] = buffers[o];
+                qs[o] = s[o] == 0 ? 0 : item[o];
+            }
+            if (co) {
+                q[0] = buffers[0];
+                qs[0] = item[0];
+            }
+            loop(q, m, qs);
+            if (co) co(buffers[0], item[0], p[0] + off * s[0], s[0], m);
+        }
+    });
+}
+
+void check_output_cast(BinOp op, DType result, DType target) {
+    if (!can_cast_same_kind(result, target))
+        throw type_error(std::string("Cannot cast ufunc '") + op_name(op) + "' output from dtype('" +
+                         to_string(result) + "') to dtype('" + to_string(target) + "') with casting rule 'same_kind'");
+}
+
+bool same_elements(const Operand& a, const Operand& b) {
+    if (a.base != b.base || a.ndim != b.ndim || a.indirect_axis != b.indirect_axis || a.post_offset != b.post_offset)
+        return false;
+    for (std::int64_t k = 0; k < a.ndim; ++k)
+        if (a.shape[k] != b.shape[k] || a.strides[k] != b.strides[k]) return false;
+    return true;
+}
+
+}  // namespace
+
+template <class L>
+ArrayImpl<L, OwnerPolicy> binary(BinOp op, const Operand& a, const Operand& b) {
+    const Plan plan = plan_arrays(op, a.dtype, b.dtype);
+    std::int64_t ndim = 0, shape[kMaxAxes];
+    broadcast_shapes(a, b, ndim, shape);
+    ArrayImpl<L, OwnerPolicy> out = make_owner<L>(shape, ndim, plan.result);
+    run(plan, describe(out), a, b);
+    return out;
+}
+
+template <class L>
+ArrayImpl<L, OwnerPolicy> binary(BinOp op, const Operand& a, const Scalar& s) {
+    ElementBuffer value;
+    int constant = -1;
+    const Plan plan = plan_scalar(op, a.dtype, s, value, constant);
+    ArrayImpl<L, OwnerPolicy> out = make_owner<L>(a.shape, a.ndim, plan.result);
+    if (constant >= 0) {
+        const bool c = constant == 1;
+        fill_operand(describe(out), &c);
+    } else {
+        run(plan, describe(out), a, scalar_operand(value.bytes, plan.right));
+    }
+    return out;
+}
+
+void inplace(BinOp op, const Operand& target, bool read_only, const Operand& other) {
+    check_writable(read_only);
+    const Plan plan = plan_arrays(op, target.dtype, other.dtype);
+    check_output_cast(op, plan.result, target.dtype);
+    Operand b = other;
+    if (!broadcast_to(b, target.ndim, target.shape)) {
+        std::int64_t ndim = 0, shape[kMaxAxes];
+        broadcast_shapes(target, other, ndim, shape);
+        throw std::invalid_argument("non-broadcastable output operand with shape " +
+                                    shape_text(target.shape, target.ndim) + " doesn't match the broadcast shape " +
+                                    shape_text(shape, ndim));
+    }
+    if (!same_elements(target, b) && may_overlap(target, b)) {
+        // As if the operand had been copied first.
+        DenseCopy copy = dense_copy(other);
+        broadcast_to(copy.operand, target.ndim, target.shape);
+        run(plan, target, target, copy.operand);
+        return;
+    }
+    run(plan, target, target, b);
+}
+
+void inplace(BinOp op, const Operand& target, bool read_only, const Scalar& s) {
+    check_writable(read_only);
+    ElementBuffer value;
+    int constant = -1;
+    const Plan plan = plan_scalar(op, target.dtype, s, value, constant);
+    check_output_cast(op, plan.result, target.dtype);
+    run(plan, target, target, scalar_operand(value.bytes, plan.right));
+}
+
+}  // namespace engine
+
+#define TAVREL_BINARY_MEMBERS(symbol, op)                                                         \
+    template <class L, class S>                                                                    \
+    template <SameLayoutArray<L> Other>                                                            \
+    typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator symbol(const Other& other) const {   \
+        return engine::binary<L>(engine::BinOp::op, engine::describe(*this), engine::describe(other)); \
+    }                                                                                              \
+    template <class L, class S>                                                                    \
+    typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator symbol(const Scalar& other) const {  \
+        return engine::binary<L>(engine::BinOp::op, engine::describe(*this), other);               \
+    }
+TAVREL_BINARY_MEMBERS(+, add)
+TAVREL_BINARY_MEMBERS(-, sub)
+TAVREL_BINARY_MEMBERS(*, mul)
+TAVREL_BINARY_MEMBERS(/, div)
+TAVREL_BINARY_MEMBERS(==, eq)
+TAVREL_BINARY_MEMBERS(!=, ne)
+TAVREL_BINARY_MEMBERS(<, lt)
+TAVREL_BINARY_MEMBERS(<=, le)
+TAVREL_BINARY_MEMBERS(>, gt)
+TAVREL_BINARY_MEMBERS(>=, ge)
+TAVREL_BINARY_MEMBERS(&&, logical_and)
+TAVREL_BINARY_MEMBERS(||, logical_or)
+#undef TAVREL_BINARY_MEMBERS
+
+#define TAVREL_INPLACE_MEMBERS(symbol, op)                                                         \
+    template <class L, class S>                                                                    \
+    template <SameLayoutArray<L> Other>                                                            \
+    ArrayImpl<L, S>& ArrayImpl<L, S>::operator symbol(const Other& other) {                        \
+        engine::inplace(engine::BinOp::op, engine::describe(*this), this->read_only, engine::describe(other)); \
+        return *this;                                                                              \
+    }                                                                                              \
+    template <class L, class S>                                                                    \
+    ArrayImpl<L, S>& ArrayImpl<L, S>::operator symbol(const Scalar& other) {                       \
+        engine::inplace(engine::BinOp::op, engine::describe(*this), this->read_only, other);       \
+        return *this;                                                                              \
+    }
+TAVREL_INPLACE_MEMBERS(+=, add)
+TAVREL_INPLACE_MEMBERS(-=, sub)
+TAVREL_INPLACE_MEMBERS(*=, mul)
+TAVREL_INPLACE_MEMBERS(/=, div)
+TAVREL_INPLACE_MEMBERS(&=, bit_and)
+TAVREL_INPLACE_MEMBERS(|=, bit_or)
+#undef TAVREL_INPLACE_MEMBERS
+
+#define TAVREL_INSTANTIATE_PAIR(L, S1, S2)                                                         \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator+(const ArrayImpl<L, S2>&) const;  \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator-(const ArrayImpl<L, S2>&) const;  \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator*(const ArrayImpl<L, S2>&) const;  \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator/(const ArrayImpl<L, S2>&) const;  \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator==(const ArrayImpl<L, S2>&) const; \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator!=(const ArrayImpl<L, S2>&) const; \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator<(const ArrayImpl<L, S2>&) const;  \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator<=(const ArrayImpl<L, S2>&) const; \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator>(const ArrayImpl<L, S2>&) const;  \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator>=(const ArrayImpl<L, S2>&) const; \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator&&(const ArrayImpl<L, S2>&) const; \
+    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator||(const ArrayImpl<L, S2>&) const; \
+    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator+=(const ArrayImpl<L, S2>&);              \
+    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator-=(const ArrayImpl<L, S2>&);              \
+    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator*=(const ArrayImpl<L, S2>&);              \
+    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator/=(const ArrayImpl<L, S2>&);              \
+    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator&=(const ArrayImpl<L, S2>&);              \
+    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator|=(const ArrayImpl<L, S2>&);
+TAVREL_FOR_EACH_ARRAY_PAIR(TAVREL_INSTANTIATE_PAIR)
+#undef TAVREL_INSTANTIATE_PAIR
+
+#define TAVREL_INSTANTIATE_SCALAR(L, S)                                                  \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator+(const Scalar&) const;    \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator-(const Scalar&) const;    \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator*(const Scalar&) const;    \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator/(const Scalar&) const;    \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator==(const Scalar&) const;   \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator!=(const Scalar&) const;   \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator<(const Scalar&) const;    \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator<=(const Scalar&) const;   \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator>(const Scalar&) const;    \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator>=(const Scalar&) const;   \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator&&(const Scalar&) const;   \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator||(const Scalar&) const;   \
+    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator+=(const Scalar&);                \
+    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator-=(const Scalar&);                \
+    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator*=(const Scalar&);                \
+    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator/=(const Scalar&);                \
+    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator&=(const Scalar&);                \
+    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator|=(const Scalar&);
+TAVREL_FOR_EACH_ARRAY(TAVREL_INSTANTIATE_SCALAR)
+#undef TAVREL_INSTANTIATE_SCALAR
+
+}  // namespace tavrel

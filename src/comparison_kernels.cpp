@@ -1,0 +1,74 @@
+// Loops of the comparisons, the logical and the bitwise operations.
+#include "binary_kernels.hpp"
+
+namespace tavrel::engine {
+namespace {
+
+template <class T>
+BinaryLoop comparison_loop(BinOp op) {
+    switch (op) {
+        case BinOp::eq: return &binary_loop<T, T, bool, Eq>;
+        case BinOp::ne: return &binary_loop<T, T, bool, Ne>;
+        case BinOp::lt: return &binary_loop<T, T, bool, Lt>;
+        case BinOp::le: return &binary_loop<T, T, bool, Le>;
+        case BinOp::gt: return &binary_loop<T, T, bool, Gt>;
+        case BinOp::ge: return &binary_loop<T, T, bool, Ge>;
+        case BinOp::bit_and:
+            if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) return &binary_loop<T, T, T, BitAnd>;
+            else return nullptr;
+        case BinOp::bit_or:
+            if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) return &binary_loop<T, T, T, BitOr>;
+            else return nullptr;
+        case BinOp::logical_and:
+            if constexpr (std::is_same_v<T, bool>) return &binary_loop<bool, bool, bool, LogicalAnd>;
+            else return nullptr;
+        case BinOp::logical_or:
+            if constexpr (std::is_same_v<T, bool>) return &binary_loop<bool, bool, bool, LogicalOr>;
+            else return nullptr;
+        default: return nullptr;
+    }
+}
+
+template <template <class> class Wrap, class A, class B>
+BinaryLoop ordered_loop(BinOp op) {
+    switch (op) {
+        case BinOp::eq: return &binary_loop<A, B, bool, Wrap<Eq>>;
+        case BinOp::ne: return &binary_loop<A, B, bool, Wrap<Ne>>;
+        case BinOp::lt: return &binary_loop<A, B, bool, Wrap<Lt>>;
+        case BinOp::le: return &binary_loop<A, B, bool, Wrap<Le>>;
+        case BinOp::gt: return &binary_loop<A, B, bool, Wrap<Gt>>;
+        case BinOp::ge: return &binary_loop<A, B, bool, Wrap<Ge>>;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+BinaryLoop find_comparison_loop(BinOp op, DType compute) {
+    switch (compute) {
+        case DType::bool_: return comparison_loop<bool>(op);
+        case DType::uint8: return comparison_loop<std::uint8_t>(op);
+        case DType::uint16: return comparison_loop<std::uint16_t>(op);
+        case DType::uint32: return comparison_loop<std::uint32_t>(op);
+        case DType::uint64: return comparison_loop<std::uint64_t>(op);
+        case DType::int8: return comparison_loop<std::int8_t>(op);
+        case DType::int16: return comparison_loop<std::int16_t>(op);
+        case DType::int32: return comparison_loop<std::int32_t>(op);
+        case DType::int64: return comparison_loop<std::int64_t>(op);
+        case DType::float32: return comparison_loop<float>(op);
+        case DType::float64: return comparison_loop<double>(op);
+        case DType::complex64: return comparison_loop<std::complex<float>>(op);
+        case DType::complex128: return comparison_loop<std::complex<double>>(op);
+        case DType::complex256: return comparison_loop<std::complex<long double>>(op);
+        default: return nullptr;
+    }
+}
+
+BinaryLoop find_special_loop(BinOp op, DType left, DType right) {
+    if (left == DType::char_ && right == DType::char_) return ordered_loop<ByteCompare, char, char>(op);
+    if (left == DType::uint64 && right == DType::int64) return ordered_loop<MixedCompare, std::uint64_t, std::int64_t>(op);
+    if (left == DType::int64 && right == DType::uint64) return ordered_loop<MixedCompare, std::int64_t, std::uint64_t>(op);
+    return nullptr;
+}
+
+}  // namespace tavrel::engine

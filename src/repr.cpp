@@ -1,0 +1,366 @@
+// The element text of repr: NumPy's array2string layout (separator ", ",
+// line width 75, arrays of more than 1000 elements shortened to edge_items
+// per axis end), with NumPy's number formats: common widths per array,
+// shortest round-trip digits capped at 8 fraction digits, and scientific
+// notation when magnitudes call for it.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cast.hpp"
+#include "element_access.hpp"
+#include "instantiate.hpp"
+#include "operand.hpp"
+
+namespace tavrel {
+namespace engine {
+namespace {
+
+constexpr std::int64_t kThreshold = 1000;
+constexpr std::int64_t kLineWidth = 75;
+constexpr int kPrecision = 8;
+
+template <class F>
+std::string chars(F x, std::chars_format fmt, int precision = -1) {
+    char buf[6000];
+    const auto r = precision < 0 ? std::to_chars(buf, buf + sizeof buf, x, fmt)
+                                 : std::to_chars(buf, buf + sizeof buf, x, fmt, precision);
+    return std::string(buf, r.ptr);
+}
+
+void strip_trailing_zeros(std::string& frac) {
+    while (!frac.empty() && frac.back() == '0') frac.pop_back();
+}
+
+// A finite value as sign, integer digits, fraction digits and (scientific) exponent text.
+struct Parts {
+    std::string int_part;  // with the sign
+    std::string frac;
+    std::string exp;  // "+10", "-05"; empty in positional form
+};
+
+// Shortest digits that identify x, at most kPrecision fraction digits.
+template <class F>
+Parts parts_of(F x, bool scientific, bool plus_sign) {
+    const auto fmt = scientific ? std::chars_format::scientific : std::chars_format::fixed;
+    std::string s = chars(x, fmt);
+    auto split = [&](const std::string& t, Parts& p) {
+        const auto e = t.find('e');
+        const std::string mant = e == std::string::npos ? t : t.substr(0, e);
+        p.exp = e == std::string::npos ? "" : t.substr(e + 1);
+        const auto dot = mant.find('.');
+        p.int_part = mant.substr(0, dot);
+        p.frac = dot == std::string::npos ? "" : mant.substr(dot + 1);
+    };
+    Parts p;
+    split(s, p);
+    if (static_cast<int>(p.frac.size()) > kPrecision) {
+        split(chars(x, fmt, kPrecision), p);
+        strip_trailing_zeros(p.frac);
+    }
+    if (plus_sign && p.int_part[0] != '-') p.int_part.insert(0, "+");
+    return p;
+}
+
+// NumPy's FloatingFormat for one set of values (maxprec mode, sign '-' or '+').
+template <class F>
+class FloatFormat {
+public:
+    FloatFormat(const std::vector<F>& values, bool plus_sign) : plus_(plus_sign) {
+        std::vector<F> finite;
+        for (F v : values)
+            if (std::isfinite(v)) finite.push_back(v);
+        F max_val = 0, min_val = 0;
+        bool any_nonzero = false;
+        for (F v : finite) {
+            if (v == 0) continue;
+            const F a = std::fabs(v);
+            if (!any_nonzero || a > max_val) max_val = a;
+            if (!any_nonzero || a < min_val) min_val = a;
+            any_nonzero = true;
+        }
+        scientific_ = any_nonzero && (max_val >= F(1e8) || min_val < F(0.0001) || max_val / min_val > F(1000));
+        if (finite.empty()) {
+            pad_left_ = pad_right_ = 0;
+        } else if (scientific_) {
+            std::size_t exp_len = 0, frac_len = 0, int_len = 0;
+            for (F v : finite) {
+                const Parts p = parts_of(v, true, plus_);
+                exp_len = std::max(exp_len, p.exp.size());
+                frac_len = std::max(frac_len, p.frac.size());
+                int_len = std::max(int_len, p.int_part.size());
+            }
+            exp_size_ = static_cast<int>(exp_len) - 1;
+            precision_ = static_cast<int>(frac_len);
+            pad_left_ = static_cast<int>(int_len);
+            pad_right_ = exp_size_ + 2 + precision_;
+        } else {
+            std::size_t frac_len = 0, int_len = 0;
+            for (F v : finite) {
+                const Parts p = parts_of(v, false, plus_);
+                frac_len = std::max(frac_len, p.frac.size());
+                int_len = std::max(int_len, p.int_part.size());
+            }
+            pad_left_ = static_cast<int>(int_len);
+            pad_right_ = static_cast<int>(frac_len);
+        }
+        if (finite.size() != values.size()) {
+            bool neginf = plus_;
+            for (F v : values) neginf = neginf || (std::isinf(v) && v < 0);
+            const int offset = pad_right_ + 1;
+            pad_left_ = std::max({pad_left_, 3 - offset, 3 + (neginf ? 1 : 0) - offset});
+        }
+    }
+
+    std::string operator()(F x) const {
+        if (!std::isfinite(x)) {
+            std::string ret = std::isnan(x) ? std::string(plus_ ? "+" : "") + "nan"
+                                            : std::string(x < 0 ? "-" : plus_ ? "+" : "") + "inf";
+            const int width = pad_left_ + pad_right_ + 1;
+            return std::string(std::max(0, width - static_cast<int>(ret.size())), ' ') + ret;
+        }
+        Parts p = parts_of(x, scientific_, plus_);
+        std::string out(std::max(0, pad_left_ - static_cast<int>(p.int_part.size())), ' ');
+        out += p.int_part;
+        out += '.';
+        if (scientific_) {
+            out += p.frac;
+            out.append(std::max(0, precision_ - static_cast<int>(p.frac.size())), '0');
+            std::string digits = p.exp.substr(1);
+            if (static_cast<int>(digits.size()) < exp_size_) digits.insert(0, exp_size_ - digits.size(), '0');
+            out += 'e';
+            out += p.exp[0];
+            out += digits;
+        } else {
+            out += p.frac;
+            out.append(std::max(0, pad_right_ - static_cast<int>(p.frac.size())), ' ');
+        }
+        return out;
+    }
+
+private:
+    bool plus_;
+    bool scientific_ = false;
+    int pad_left_ = 0, pad_right_ = 0, precision_ = 0, exp_size_ = -1;
+};
+
+// The floating type whose values make up an element (double where there is none).
+template <class T> struct floating_part { using type = std::conditional_t<std::is_floating_point_v<component_t<T>>, component_t<T>, double>; };
+template <class F> struct floating_part<std::complex<F>> { using type = F; };
+
+// Per element type: a formatter built from the shown values.
+template <class T>
+class ElementFormat {
+public:
+    explicit ElementFormat(const std::vector<T>& values) {
+        if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, char>) {
+        } else if constexpr (std::is_integral_v<T>) {
+            for (T v : values) width_ = std::max(width_, std::to_string(v).size());
+        } else if constexpr (std::is_floating_point_v<T>) {
+            real_.emplace_back(values, false);
+        } else if constexpr (is_complex_v<T>) {
+            using F = typename T::value_type;
+            std::vector<F> re, im;
+            for (const T& v : values) {
+                re.push_back(v.real());
+                im.push_back(v.imag());
+            }
+            real_.emplace_back(re, false);
+            real_.emplace_back(im, true);
+        } else {
+            using C = component_t<T>;
+            for (int j = 0; j < width_v<T>; ++j) {
+                std::vector<C> column;
+                for (const T& v : values) column.push_back(reinterpret_cast<const C*>(&v)[j]);
+                real_.emplace_back(column, false);
+            }
+        }
+    }
+
+    std::string operator()(const T& v) const {
+        if constexpr (std::is_same_v<T, bool>) {
+            return v ? " True" : "False";
+        } else if constexpr (std::is_same_v<T, char>) {
+            const auto byte = static_cast<unsigned char>(v);
+            std::string s = "'";
+            if (byte < 0x80) {
+                s += static_cast<char>(byte);
+            } else {
+                s += static_cast<char>(0xC0 | (byte >> 6));
+                s += static_cast<char>(0x80 | (byte & 0x3F));
+            }
+            return s + "'";
+        } else if constexpr (std::is_integral_v<T>) {
+            const std::string s = std::to_string(v);
+            return std::string(width_ - s.size(), ' ') + s;
+        } else if constexpr (std::is_floating_point_v<T>) {
+            return real_[0](v);
+        } else if constexpr (is_complex_v<T>) {
+            const std::string i = real_[1](v.imag());
+            const auto end = i.find_last_not_of(' ') + 1;
+            return real_[0](v.real()) + i.substr(0, end) + "j" + std::string(i.size() - end, ' ');
+        } else {
+            using C = component_t<T>;
+            std::string s = "(";
+            for (int j = 0; j < width_v<T>; ++j) {
+                if (j) s += ", ";
+                std::string c = real_[j](reinterpret_cast<const C*>(&v)[j]);
+                c.erase(0, c.find_first_not_of(' '));
+                s += c;
+            }
+            return s + ")";
+        }
+    }
+
+private:
+    std::size_t width_ = 0;
+    std::vector<FloatFormat<typename floating_part<T>::type>> real_;
+};
+
+// The shown index positions along an axis of extent n.
+std::vector<std::int64_t> shown(std::int64_t n, bool summarize, std::int64_t edge) {
+    std::vector<std::int64_t> idx;
+    if (summarize && 2 * edge < n) {
+        for (std::int64_t i = 0; i < edge; ++i) idx.push_back(i);
+        for (std::int64_t i = n - edge; i < n; ++i) idx.push_back(i);
+    } else {
+        for (std::int64_t i = 0; i < n; ++i) idx.push_back(i);
+    }
+    return idx;
+}
+
+template <class T>
+class Writer {
+public:
+    Writer(const Operand& op, std::int64_t edge, std::int64_t indent)
+        : op_(op), edge_(edge), summarize_(op.size() > kThreshold), prefix_(" " + std::string(indent, ' ')) {}
+
+    std::string run() {
+        std::vector<T> values;
+        collect(0, op_.base, values);
+        format_ = std::make_unique<ElementFormat<T>>(values);
+        values_ = std::move(values);
+        next_ = 0;
+        return recurse(0, op_.base, prefix_, kLineWidth);
+    }
+
+private:
+    char* step(char* a, std::int64_t axis, std::int64_t i) const {
+        char* p = a + i * op_.strides[axis];
+        if (axis == op_.indirect_axis) p = *reinterpret_cast<char* const*>(p) + op_.post_offset;
+        return p;
+    }
+
+    void collect(std::int64_t axis, char* a, std::vector<T>& out) const {
+        if (axis == op_.ndim) {
+            out.push_back(load<T>(a));
+            return;
+        }
+        for (std::int64_t i : shown(op_.shape[axis], summarize_, edge_)) collect(axis + 1, step(a, axis, i), out);
+    }
+
+    void extend_line(std::string& s, std::string& line, const std::string& word, std::int64_t width) const {
+        bool wrap = static_cast<std::int64_t>(line.size() + word.size()) > width;
+        if (line.size() <= prefix_.size()) wrap = false;
+        if (wrap) {
+            const auto end = line.find_last_not_of(' ');
+            s += line.substr(0, end == std::string::npos ? 0 : end + 1) + "\n";
+            line = prefix_;
+        }
+        line += word;
+    }
+
+    std::string recurse(std::int64_t axis, char* a, const std::string& hanging, std::int64_t width) {
+        if (axis == op_.ndim) return (*format_)(values_[next_++]);
+        const std::string next_hanging = hanging + " ";
+        const std::int64_t next_width = width - 1;
+        const std::int64_t n = op_.shape[axis];
+        const bool summary = summarize_ && 2 * edge_ < n;
+        const std::vector<std::int64_t> idx = shown(n, summarize_, edge_);
+        const std::int64_t leading = summary ? edge_ : 0;
+        std::string s;
+        const std::int64_t axes_left = op_.ndim - axis;
+        if (axes_left == 1) {
+            const std::int64_t elem_width = width - 1;
+            std::string line = hanging;
+            std::size_t k = 0;
+            for (; k < static_cast<std::size_t>(leading); ++k) {
+                extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width);
+                line += ", ";
+            }
+            if (summary) {
+                extend_line(s, line, "...", elem_width);
+                line += ", ";
+            }
+            for (; k + 1 < idx.size(); ++k) {
+                extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width);
+                line += ", ";
+            }
+            extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width);
+            s += line;
+        } else {
+            const std::string line_sep = "," + std::string(axes_left - 1, '\n');
+            std::size_t k = 0;
+            for (; k < static_cast<std::size_t>(leading); ++k)
+                s += hanging + recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width) + line_sep;
+            if (summary) s += hanging + "..." + line_sep;
+            for (; k + 1 < idx.size(); ++k)
+                s += hanging + recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width) + line_sep;
+            s += hanging + recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width);
+        }
+        return "[" + s.substr(hanging.size()) + "]";
+    }
+
+    const Operand& op_;
+    std::int64_t edge_;
+    bool summarize_;
+    std::string prefix_;
+    std::unique_ptr<ElementFormat<T>> format_;
+    std::vector<T> values_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+}  // namespace engine
+
+template <class L, class S>
+template <class T>
+void ArrayImpl<L, S>::repr_recursive_dispatched(std::ostringstream& out, void* address, std::int64_t axis,
+                                                std::int64_t indent, std::int64_t edge_items) const {
+    // The text of the sub-array that starts at `axis`, reached from `address`.
+    engine::Operand op = engine::describe(*this);
+    op.base = static_cast<char*>(address) + (op.base - static_cast<char*>(this->data));
+    if (axis > 0) {
+        for (std::int64_t k = axis; k < op.ndim; ++k) {
+            op.shape[k - axis] = op.shape[k];
+            op.strides[k - axis] = op.strides[k];
+        }
+        op.ndim -= axis;
+        op.indirect_axis = op.indirect_axis >= axis ? op.indirect_axis - axis : -1;
+    }
+    if (op.size() == 0) {
+        out << "[]";
+        return;
+    }
+    out << engine::Writer<T>(op, edge_items, indent).run();
+}
+
+#define TAVREL_INSTANTIATE_REPR(e, T, name)                                                                  \
+    template void ArrayImpl<TavrelOffsetsPolicy, OwnerPolicy>::repr_recursive_dispatched<T>(                 \
+        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;                         \
+    template void ArrayImpl<TavrelOffsetsPolicy, RefPolicy>::repr_recursive_dispatched<T>(                   \
+        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;                         \
+    template void ArrayImpl<TavrelOffsetsPolicy, ViewPolicy>::repr_recursive_dispatched<T>(                  \
+        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;                         \
+    template void ArrayImpl<SOArrayPolicy, OwnerPolicy>::repr_recursive_dispatched<T>(                       \
+        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;                         \
+    template void ArrayImpl<SOArrayPolicy, RefPolicy>::repr_recursive_dispatched<T>(                         \
+        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;                         \
+    template void ArrayImpl<SOArrayPolicy, ViewPolicy>::repr_recursive_dispatched<T>(                        \
+        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;
+TAVREL_FOR_EACH_DTYPE(TAVREL_INSTANTIATE_REPR)
+#undef TAVREL_INSTANTIATE_REPR
+
+}  // namespace tavrel
