@@ -92,9 +92,9 @@ std::vector<NdarrayInfo> inspect_ndarray_list(const py::list& items) {
             throw py::value_error("list item " + std::to_string(i) + " has " + what + " " + got + " but item 0 has " +
                                   what + " " + expected + "; gathered arrays must agree");
         };
+        if (info.dtype != first.dtype) differs("dtype", tavrel::to_string(info.dtype), tavrel::to_string(first.dtype));
         if (shape_text(info) != shape_text(first)) differs("shape", shape_text(info), shape_text(first));
         if (strides_text(info) != strides_text(first)) differs("strides", strides_text(info), strides_text(first));
-        if (info.dtype != first.dtype) differs("dtype", tavrel::to_string(info.dtype), tavrel::to_string(first.dtype));
     }
     return infos;
 }

@@ -20,7 +20,9 @@ inline I truncate_or_min(F x) noexcept {
     return std::numeric_limits<I>::min();
 }
 
-// Floating value to integer type I, as NumPy's cast loops compute it on x86-64.
+// Floating value to integer type I, as NumPy's element-by-element cast loops
+// compute it on x86-64 (its vectorised loops may give other values for
+// out-of-range input, depending on the array length).
 template <class I, class F>
 inline I float_to_int(F x) noexcept {
     constexpr bool extended = std::is_same_v<F, long double>;
@@ -34,15 +36,9 @@ inline I float_to_int(F x) noexcept {
     } else if constexpr (std::is_same_v<I, std::int32_t>) {
         return truncate_or_min<std::int32_t>(x);
     } else if constexpr (std::is_same_v<I, std::uint32_t>) {
-        if constexpr (extended) {
-            return static_cast<std::uint32_t>(truncate_or_min<std::int64_t>(x));
-        } else {
-            constexpr F two31 = static_cast<F>(2147483648.0);
-            if (x >= two31)
-                return static_cast<std::uint32_t>(truncate_or_min<std::int32_t>(x - two31)) ^ 0x80000000u;
-            return static_cast<std::uint32_t>(truncate_or_min<std::int32_t>(x));
-        }
-    } else if constexpr (extended && (std::is_same_v<I, std::int16_t> || std::is_same_v<I, std::int8_t>)) {
+        return static_cast<std::uint32_t>(truncate_or_min<std::int64_t>(x));
+    } else if constexpr (extended && (std::is_same_v<I, std::int16_t> || std::is_same_v<I, std::int8_t> ||
+                                      std::is_same_v<I, std::uint8_t>)) {
         return static_cast<I>(truncate_or_min<std::int16_t>(x));
     } else {
         return static_cast<I>(truncate_or_min<std::int32_t>(x));

@@ -1,0 +1,71 @@
+"""Shared helpers: every way the module can hold the same data, paired with the
+NumPy array that holds what it should."""
+
+import numpy as np
+import pytest
+
+import _pytavrel as tv
+
+NUMPY_OF = {
+    tv.bool: np.bool_, tv.uint8: np.uint8, tv.uint16: np.uint16, tv.uint32: np.uint32, tv.uint64: np.uint64,
+    tv.int8: np.int8, tv.int16: np.int16, tv.int32: np.int32, tv.int64: np.int64,
+    tv.float32: np.float32, tv.float64: np.float64,
+    tv.complex64: np.complex64, tv.complex128: np.complex128, tv.complex256: np.clongdouble,
+}
+DTYPE_OF = {np.dtype(v): k for k, v in NUMPY_OF.items()}
+WRAPPABLE = [t for t in NUMPY_OF if t not in (tv.complex64, tv.complex128, tv.complex256)]
+NUMERIC = list(NUMPY_OF)
+
+
+def sample(dtype, shape, seed=0):
+    """Values of the given NumPy dtype with signs, fractions and (for floats) specials."""
+    rng = np.random.default_rng(seed)
+    dtype = np.dtype(dtype)
+    n = int(np.prod(shape))
+    if dtype == np.bool_:
+        data = rng.random(n) < 0.5
+    elif dtype.kind in "ui":
+        info = np.iinfo(dtype)
+        data = rng.integers(max(info.min, -1000), min(info.max, 1000), n, endpoint=True)
+    else:
+        data = rng.normal(0, 50, n)
+        if dtype.kind == "c":
+            data = data + 1j * rng.normal(0, 50, n)
+    return np.asarray(data).astype(dtype).reshape(shape)
+
+
+def owner(cls, nd):
+    """An owning array of class cls (Tavrel or SOArray) holding nd's values."""
+    out = cls(list(nd.shape), DTYPE_OF[nd.dtype])
+    out[...] = nd if nd.dtype in map(np.dtype, [NUMPY_OF[t] for t in WRAPPABLE]) else tv.TavrelRef(nd)
+    return out
+
+
+def forms(nd):
+    """(label, array, expected ndarray) for each layout, storage kind and stride pattern.
+
+    nd must be of a type that can be wrapped (bool, integers, float32, float64)."""
+    blocks = [nd + np.asarray(i).astype(nd.dtype) if nd.dtype != np.bool_ else nd ^ bool(i % 2) for i in range(3)]
+    stacked = np.stack(blocks)
+    out = []
+    for layout, owner_cls, ref_cls in (("tavrel", tv.Tavrel, tv.TavrelRef), ("soarray", tv.SOArray, tv.SOArrayRef)):
+        o = owner_cls(list(nd.shape), DTYPE_OF[nd.dtype])
+        o[...] = nd
+        out.append((f"{layout}-owner", o, nd))
+        out.append((f"{layout}-ref", ref_cls(nd.copy()), nd[None]))
+        out.append((f"{layout}-gathered", ref_cls([b.copy() for b in blocks]), stacked))
+        out.append((f"{layout}-gathered-item", ref_cls([b.copy() for b in blocks])[1], blocks[1]))
+        if nd.ndim >= 1:
+            out.append((f"{layout}-gathered-strided", ref_cls([b.copy() for b in blocks])[::-2, ..., ::-1],
+                        stacked[::-2, ..., ::-1]))
+            out.append((f"{layout}-view-reversed", ref_cls(nd.copy())[0, ::-1], nd[::-1]))
+        if nd.ndim >= 2:
+            t = nd.copy().T
+            out.append((f"{layout}-view-transposed", ref_cls(t)[0], t))
+            out.append((f"{layout}-gathered-column", ref_cls([b.copy() for b in blocks])[:, 1], stacked[:, 1]))
+    return out
+
+
+@pytest.fixture
+def frames():
+    return [np.arange(12, dtype=np.float32).reshape(3, 4) * (i + 1) for i in range(3)]

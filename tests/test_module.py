@@ -1,0 +1,80 @@
+import enum
+import subprocess
+import sys
+
+import pytest
+
+import _pytavrel as tv
+
+ARRAY_CLASSES = [tv.TavrelView, tv.TavrelRef, tv.Tavrel, tv.SOArrayView, tv.SOArrayRef, tv.SOArray]
+DTYPE_NAMES = ["bool", "char", "uint8", "uint16", "uint32", "uint64", "int8", "int16", "int32", "int64",
+               "float32", "float64", "complex64", "complex128", "complex256",
+               "vfloat2", "vfloat3", "vfloat4", "vdouble2", "vdouble3", "vdouble4"]
+
+
+def test_module_attributes_in_order():
+    assert tv.__doc__ == "Non-contiguous (Tavrel) Array Classes."
+    names = [n for n in vars(tv) if not n.startswith("__") and n != "_pybind11_conduit_v1_"]
+    assert names == ["DType", *DTYPE_NAMES, "Float2", "Float3", "Float4", "Double2", "Double3", "Double4",
+                     "TavrelView", "TavrelRef", "Tavrel", "SOArrayView", "SOArrayRef", "SOArray"]
+
+
+def test_dtype_is_a_plain_enum():
+    assert issubclass(tv.DType, enum.Enum) and not issubclass(tv.DType, int)
+    assert tv.DType.__doc__ == "Type enumerators supported by tavrel."
+    assert [m.name for m in tv.DType] == DTYPE_NAMES
+    assert [m.value for m in tv.DType] == list(range(21))
+    assert tv.DType(10) is tv.DType.float32 is tv.float32
+    assert tv.DType.float32 != 10
+    assert tv.DType.__module__ == "_pytavrel"
+
+
+def test_import_is_cached_and_does_not_import_numpy():
+    code = ("import sys, _pytavrel as a; del sys.modules['_pytavrel']; import _pytavrel as b; "
+            "assert a is b; print('numpy' in sys.modules)")
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert out.stdout.strip() == "False"
+
+
+@pytest.mark.parametrize("cls", ARRAY_CLASSES)
+def test_array_classes_have_no_docstring_and_no_instance_dict(cls):
+    assert cls.__doc__ is None
+    assert not any(issubclass(cls, other) for other in ARRAY_CLASSES if other is not cls)
+    sub = type("Sub", (cls,), {})
+    assert issubclass(sub, cls)
+    a = tv.Tavrel([1])
+    with pytest.raises(AttributeError):
+        a.extra = 1
+
+
+@pytest.mark.parametrize("cls", [tv.TavrelView, tv.SOArrayView])
+def test_views_cannot_be_constructed(cls):
+    with pytest.raises(TypeError, match="No constructor defined"):
+        cls()
+
+
+@pytest.mark.parametrize("cls,n,doc", [(tv.Float2, 2, "A simple 2 float vector."),
+                                       (tv.Float3, 3, "A simple 3 float vector."),
+                                       (tv.Float4, 4, "A simple 4 float vector."),
+                                       (tv.Double2, 2, "A simple 2 double vector."),
+                                       (tv.Double3, 3, "A simple 3 double vector."),
+                                       (tv.Double4, 4, "A simple 4 double vector.")])
+def test_vector_classes(cls, n, doc):
+    assert cls.__doc__ == doc
+    v = cls(*range(1, n + 1))
+    assert [getattr(v, c) for c in "xyzw"[:n]] == [float(i) for i in range(1, n + 1)]
+    v.x = 7
+    assert v.x == 7.0 and isinstance(v.x, float)
+    with pytest.raises(TypeError):
+        cls(*range(n - 1))
+    with pytest.raises(TypeError):
+        cls()
+    with pytest.raises(TypeError):
+        cls(*["1"] * n)
+
+
+def test_vector_keywords_and_single_precision():
+    with pytest.raises(TypeError):
+        tv.Float2(x=1, y=2)
+    assert tv.Float2(1e300, 0).x == float("inf")
+    assert tv.Float2(0.1, 0).x != 0.1 and tv.Double2(0.1, 0).x == 0.1

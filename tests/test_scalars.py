@@ -1,0 +1,104 @@
+"""Python values become elements without losing or inventing data."""
+
+import decimal
+import fractions
+
+import numpy as np
+import pytest
+
+import _pytavrel as tv
+
+
+def stored(value, dtype):
+    a = tv.Tavrel([1], dtype)
+    a.fill(value)
+    return a[0]
+
+
+@pytest.mark.parametrize("value,dtype,expected", [
+    (1e300, tv.float64, 1e300),
+    (0.1, tv.float64, 0.1),
+    (np.float64(2.5), tv.float64, 2.5),
+    (np.float32(2.5), tv.float64, 2.5),
+    (np.float32(0.0), tv.float64, 0.0),
+    (np.float16(1.5), tv.float64, 1.5),
+    (np.longdouble(0.1), tv.float64, 0.1),
+    (decimal.Decimal("2.5"), tv.float64, 2.5),
+    (fractions.Fraction(1, 4), tv.float64, 0.25),
+    (1 + 2j, tv.complex128, 1 + 2j),
+    (np.complex64(1.5 - 2j), tv.complex128, 1.5 - 2j),
+    (np.complex128(0.1 + 0.2j), tv.complex128, 0.1 + 0.2j),
+    (2**64 - 1, tv.uint64, 2**64 - 1),
+    (np.uint64(2**64 - 1), tv.uint64, 2**64 - 1),
+    (np.int64(-300), tv.int64, -300),
+    (-2**63, tv.int64, -2**63),
+    (True, tv.int8, 1),
+    (None, tv.int8, 0),
+    (np.bool_(True), tv.float32, 1.0),
+    (7, tv.float32, 7.0),
+])
+def test_values_keep_their_value(value, dtype, expected):
+    got = stored(value, dtype)
+    assert got == expected and type(got) is type(expected)
+
+
+def test_clongdouble_keeps_extended_precision():
+    x = np.clongdouble(1) + np.clongdouble(np.finfo(np.longdouble).eps) * 1j
+    a = tv.Tavrel([1], tv.complex256)
+    a.fill(x)
+    assert np.asarray(a)[0] == x
+
+
+@pytest.mark.parametrize("value", [2**64, -2**63 - 1, 10**30])
+def test_integers_beyond_64_bits_overflow(value):
+    with pytest.raises(OverflowError):
+        stored(value, tv.float64)
+
+
+@pytest.mark.parametrize("value,expected", [("a", "a"), (b"a", "a"), (bytearray(b"z"), "z"), ("é", "é"),
+                                            ("\x00", "\x00")])
+def test_characters(value, expected):
+    assert stored(value, tv.char) == expected
+
+
+@pytest.mark.parametrize("value,message", [
+    ("", "Cannot convert empty string to a character"),
+    ("ab", "Expected a character, but multi-character string found"),
+    ("€", r"Character code point not in range\(0x100\)"),
+])
+def test_character_rule_errors(value, message):
+    with pytest.raises(ValueError, match=message):
+        stored(value, tv.char)
+
+
+def test_vectors_are_copied_in_and_out():
+    v = tv.Double2(1, 2)
+    a = tv.Tavrel([2], tv.vdouble2)
+    a.fill(v)
+    got = a[1]
+    assert got is not v and (got.x, got.y) == (1.0, 2.0)
+    got.x = 5
+    assert a[1].x == 1.0
+
+
+def test_objects_without_a_value_are_refused():
+    with pytest.raises(TypeError):
+        tv.Tavrel([1]).fill([1])
+    with pytest.raises(TypeError):
+        tv.Tavrel([1]).fill(object())
+
+
+@pytest.mark.parametrize("dtype,value", [(tv.int8, 128), (tv.uint8, -1), (tv.uint8, 256), (tv.int32, 2**31),
+                                         (tv.uint64, -1), (tv.int16, 2.0**20)])
+def test_fill_checks_integer_range_like_numpy(dtype, value):
+    with pytest.raises(OverflowError, match="out of bounds"):
+        stored(value, dtype)
+
+
+def test_fill_refuses_nan_and_infinity_for_integers_and_complex_for_reals():
+    with pytest.raises(ValueError, match="cannot convert float NaN to integer"):
+        stored(float("nan"), tv.int32)
+    with pytest.raises(OverflowError, match="cannot convert float infinity to integer"):
+        stored(float("inf"), tv.int32)
+    with pytest.raises(ValueError, match="not 'complex'"):
+        stored(1j, tv.float64)
