@@ -2,6 +2,7 @@
 // converted to (NumPy's promotion, weak scalars), then one traversal in which
 // operands of another type are converted chunk by chunk through small buffers.
 #include <algorithm>
+#include <utility>
 #include <stdexcept>
 
 #include "binary_kernels.hpp"
@@ -120,10 +121,17 @@ Plan plan_scalar(BinOp op, DType a, const Scalar& s, ElementBuffer& value, int& 
     }
     const DType weak = promote_weak(a, sd);
     if (op == BinOp::logical_and || op == BinOp::logical_or) {
-        scalar_to_element(s, DType::bool_, value.bytes);
+        // NumPy reads a Python int for these as a C long.
+        std::visit(
+            [&]<class V>(const V& v) {
+                if constexpr (is_integer_v<V>)
+                    if (!std::in_range<std::int64_t>(v)) throw std::overflow_error("Python int too large to convert to C long");
+                conversion(sd, DType::bool_)(reinterpret_cast<const char*>(&v), 0, reinterpret_cast<char*>(value.bytes), 0, 1);
+            },
+            s);
         return plan_numeric(op, DType::bool_, a, sd);
     }
-    if (is_comparison(op) && is_integer(weak) && is_integer(sd)) {
+    if (is_comparison(op) && is_integer(a) && is_integer(sd)) {
         const bool above = std::visit(
             []<class V>(const V& v) -> bool {
                 if constexpr (std::is_integral_v<V>) return v > 0;
@@ -146,11 +154,16 @@ Plan plan_scalar(BinOp op, DType a, const Scalar& s, ElementBuffer& value, int& 
         }
     }
     const Plan plan = plan_numeric(op, weak, a, sd);
-    // The value must fit the weak type even when the loop computes in another (true division).
-    ElementBuffer weak_value;
-    scalar_to_element(s, weak, weak_value.bytes);
-    conversion(weak, plan.right)(reinterpret_cast<const char*>(weak_value.bytes), 0,
-                                 reinterpret_cast<char*>(value.bytes), 0, 1);
+    // True division of integers computes in float64, which takes any integer;
+    // NumPy also passes integers to complex256 through float64.
+    if (is_integer(sd) && (plan.right == DType::float64 || plan.right == DType::complex256)) {
+        ElementBuffer as_double;
+        scalar_to_element(s, DType::float64, as_double.bytes);
+        conversion(DType::float64, plan.right)(reinterpret_cast<const char*>(as_double.bytes), 0,
+                                               reinterpret_cast<char*>(value.bytes), 0, 1);
+    } else {
+        scalar_to_element(s, plan.right, value.bytes);
+    }
     return plan;
 }
 

@@ -37,7 +37,11 @@ def sample(dtype, shape, seed=0):
 def owner(cls, nd):
     """An owning array of class cls (Tavrel or SOArray) holding nd's values."""
     out = cls(list(nd.shape), DTYPE_OF[nd.dtype])
-    out[...] = nd if nd.dtype in map(np.dtype, [NUMPY_OF[t] for t in WRAPPABLE]) else tv.TavrelRef(nd)
+    if nd.dtype.kind == "c":
+        for index in np.ndindex(nd.shape):
+            out[index] = complex(nd[index])
+    else:
+        out[...] = nd
     return out
 
 
