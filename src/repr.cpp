@@ -261,13 +261,16 @@ private:
         for (std::int64_t i : shown(op_.shape[axis], summarize_, edge_)) collect(axis + 1, step(a, axis, i), out);
     }
 
-    void extend_line(std::string& s, std::string& line, const std::string& word, std::int64_t width) const {
+    // Appends word to line, first starting a new line (at the hanging indent)
+    // when it would not fit and a new line would help.
+    static void extend_line(std::string& s, std::string& line, const std::string& word, std::int64_t width,
+                            const std::string& hanging) {
         bool wrap = static_cast<std::int64_t>(line.size() + word.size()) > width;
-        if (line.size() <= prefix_.size()) wrap = false;
+        if (line.size() <= hanging.size()) wrap = false;
         if (wrap) {
             const auto end = line.find_last_not_of(' ');
             s += line.substr(0, end == std::string::npos ? 0 : end + 1) + "\n";
-            line = prefix_;
+            line = hanging;
         }
         line += word;
     }
@@ -287,18 +290,18 @@ private:
             std::string line = hanging;
             std::size_t k = 0;
             for (; k < static_cast<std::size_t>(leading); ++k) {
-                extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width);
+                extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width, hanging);
                 line += ", ";
             }
             if (summary) {
-                extend_line(s, line, "...", elem_width);
+                extend_line(s, line, "...", elem_width, hanging);
                 line += ", ";
             }
             for (; k + 1 < idx.size(); ++k) {
-                extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width);
+                extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width, hanging);
                 line += ", ";
             }
-            extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width);
+            extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width, hanging);
             s += line;
         } else {
             const std::string line_sep = "," + std::string(axes_left - 1, '\n');

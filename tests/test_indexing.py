@@ -1,0 +1,176 @@
+import gc
+
+import numpy as np
+import pytest
+
+import _pytavrel as tv
+from conftest import forms, sample
+
+KEYS = [0, -1, 1, slice(1, 3), slice(None, None, -1), slice(None, None, 2), slice(8, 2), slice(-100, 100),
+        Ellipsis, (), (1, 2), (-1, -1), (slice(None), 2), (slice(None), 1, 2), (Ellipsis, 1), (Ellipsis, slice(1, 3)),
+        (1, Ellipsis), (slice(None, None, -2), slice(1, None), 0), (0, slice(None), slice(None, None, -1)),
+        (slice(None), slice(None), 1)]
+
+
+def numpy_key_ok(x, key):
+    try:
+        return x[key], True
+    except IndexError:
+        return None, False
+
+
+@pytest.mark.parametrize("key", KEYS, ids=repr)
+def test_getitem_selects_what_numpy_selects(key):
+    x = sample(np.int32, (4, 5), 21)
+    for label, a, expected in forms(x):
+        want, ok = numpy_key_ok(expected, key)
+        if not ok:
+            with pytest.raises(IndexError):
+                a[key]
+            continue
+        got = a[key]
+        if np.ndim(want) == 0:
+            assert got == want and type(got) is int, label
+        else:
+            assert type(got) is (tv.TavrelView if label.startswith("tavrel") else tv.SOArrayView), label
+            np.testing.assert_array_equal(np.asarray(got), want, strict=True, err_msg=label)
+
+
+@pytest.mark.parametrize("cls", [tv.TavrelRef, tv.SOArrayRef])
+def test_chained_keys_through_the_indirect_axis(cls):
+    blocks = [np.arange(24, dtype=np.float64).reshape(2, 3, 4) + 100 * i for i in range(4)]
+    r, s = cls(blocks), np.stack(blocks)
+    chains = [((slice(None, None, 2),), (1,)), ((slice(None), 1), (slice(None), 2)), ((slice(1, None), Ellipsis, 2), (1,)),
+              ((slice(None), slice(None), 2), (slice(None, None, -1), 1)), ((slice(None, None, -1),), (0, 1, 2))]
+    for first, second in chains:
+        np.testing.assert_array_equal(np.asarray(r[first][second]), s[first][second], err_msg=repr((first, second)))
+    assert r[1].strides == (96, 32, 8) and r[1].is_contiguous
+
+
+@pytest.mark.parametrize("key,error,message", [
+    (None, TypeError, "^Invalid indexing argument!$"), ([0, 1], TypeError, "^Invalid indexing argument!$"),
+    (1.0, TypeError, "^Invalid indexing argument!$"), (np.int64(0), TypeError, "^Invalid indexing argument!$"),
+    (3, IndexError, "^Index out of bounds!$"), (-4, IndexError, "^Index out of bounds!$"),
+    ((0, 7), IndexError, "^Index out of bounds!$"), ((0, -5), IndexError, "^Index out of bounds!$"),
+    ((0, 0, 0), IndexError, "^Too many indices for array!$"), ((0, None), IndexError, "^Unsupported index type!$"),
+    ((Ellipsis, Ellipsis), IndexError, "^Index arguments can only contain one ellipsis!$"),
+    ((0, 1.0), IndexError, "^Unsupported index type!$"), (slice(None, None, 0), ValueError, "slice step cannot be zero"),
+    (2**70, RuntimeError, "Unable to cast"),
+])
+def test_index_errors(key, error, message):
+    a = tv.TavrelRef(np.zeros((3, 4)))[0]
+    with pytest.raises(error, match=message):
+        a[key]
+
+
+def test_zero_axis_keys():
+    a = tv.Tavrel([], tv.int16)
+    a.fill(7)
+    assert a[()] == 7 and a[...] == 7 and a[:] == 7
+    with pytest.raises(IndexError, match="Index out of bounds!"):
+        a[0]
+    for key in ((0,), (slice(None),)):
+        with pytest.raises(IndexError, match="Too many indices for array!"):
+            a[key]
+    # An ellipsis counts as one entry, even where it stands for no axis.
+    with pytest.raises(IndexError, match="Too many indices for array!"):
+        tv.Tavrel([3])[..., 0]
+
+
+def test_booleans_are_integers():
+    a = tv.TavrelRef(np.arange(6).reshape(2, 3))[0]
+    np.testing.assert_array_equal(np.asarray(a[True]), [3, 4, 5])
+    assert a[True, False] == 3
+
+
+def test_scalar_reads_keep_their_type():
+    c = tv.Tavrel([2], tv.char)
+    c[0] = "é"
+    i = tv.TavrelRef(np.array([-23], np.int8))
+    assert c[0] == "é" and i[0, 0] == -23
+    f = tv.TavrelRef(np.array([0.1], np.float32))[0, 0]
+    assert type(f) is float and f == float(np.float32(0.1))
+    z = tv.Tavrel([1], tv.complex256)
+    z.fill(1 + 2j)
+    assert z[0] == 1 + 2j
+    v = tv.Tavrel([1], tv.vdouble3)
+    v.fill(tv.Double3(1, 2, 3))
+    got = v[0]
+    got.x = 10
+    assert v[0].x == 1
+
+
+@pytest.mark.parametrize("key", [0, slice(1, 3), (slice(None), 2), (Ellipsis, slice(None, None, -2)), (), (1, 1)],
+                         ids=repr)
+def test_setitem_like_numpy(key):
+    x = sample(np.float64, (4, 5), 22)
+    for label, a, expected in forms(x):
+        want = expected.copy()
+        try:
+            want[key] = 9.5
+        except IndexError:
+            continue
+        a[key] = 9.5
+        np.testing.assert_array_equal(np.asarray(a), want, err_msg=label)
+        value = sample(np.int16, np.shape(want[key])[-1:], 23)
+        want[key] = value
+        a[key] = value
+        np.testing.assert_array_equal(np.asarray(a), want, err_msg=label + " ndarray")
+
+
+def test_setitem_from_arrays_of_the_same_layout():
+    t = tv.Tavrel([3, 4], tv.float64)
+    t.fill(0)
+    src = tv.TavrelRef([np.full(4, 1.0), np.full(4, 2.0), np.full(4, 3.0)])
+    t[...] = src
+    np.testing.assert_array_equal(np.asarray(t), np.asarray(src))
+    t[0] = src[2]
+    t[1:] = t.view()[:2]
+    np.testing.assert_array_equal(np.asarray(t)[:, 0], [3, 3, 2])
+    with pytest.raises(TypeError, match="Unrecognized type for assignment!"):
+        t[0] = tv.SOArray([4], tv.float64)
+    with pytest.raises(TypeError, match="Unrecognized type for assignment!"):
+        t[0] = object()
+    with pytest.raises(ValueError, match="could not broadcast input array from shape"):
+        t[0] = np.zeros(3)
+
+
+def test_setitem_overlapping_gathered_ref():
+    blocks = [np.full(3, float(i)) for i in range(4)]
+    r = tv.TavrelRef(blocks)
+    r[1:] = r[:-1]
+    np.testing.assert_array_equal(np.stack(blocks)[:, 0], [0, 0, 1, 2])
+
+
+def test_setitem_reports_the_real_cause():
+    u = tv.Tavrel([2], tv.uint8)
+    with pytest.raises(OverflowError, match="out of bounds for uint8"):
+        u[0] = 300
+    frozen = tv.TavrelRef(np.frombuffer(bytes(2), np.uint8))
+    with pytest.raises(ValueError, match="assignment destination is read-only"):
+        frozen[0, 0] = 1
+    c = tv.Tavrel([2], tv.char)
+    c[0] = "x"
+    assert c[0] == "x"
+
+
+def test_views_keep_the_indexed_object_alive():
+    def make():
+        return tv.TavrelRef([np.arange(5.0), np.arange(5.0) + 5])[:, 1:][1]
+
+    v = make()
+    gc.collect()
+    junk = [np.full(5, -1.0) for _ in range(200)]
+    np.testing.assert_array_equal(np.asarray(v), [6, 7, 8, 9])
+    del junk
+
+
+def test_views_share_memory_and_flags():
+    nd = np.zeros((2, 3))
+    frozen = nd.copy()
+    frozen.flags.writeable = False
+    v = tv.TavrelRef(nd)[0, 1]
+    nd[1, 2] = 5
+    assert v[2] == 5 and repr(v).startswith("TavrelView(")
+    with pytest.raises(ValueError, match="read-only"):
+        tv.TavrelRef(frozen)[0, 1].fill(1)
