@@ -1,5 +1,10 @@
 // Owner construction, fill, assignment, type conversion, export copies, view and squeeze.
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 #include "convert.hpp"
@@ -12,6 +17,23 @@
 namespace tavrel {
 namespace engine {
 
+}  // namespace engine
+
+void BufferDeleter::operator()(std::byte* p) const noexcept { std::free(p); }
+
+OwnedBuffer allocate_buffer(std::int64_t bytes) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    std::size_t n = static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1));
+    const std::size_t alignment = n >= 2 * kHugePage ? kHugePage : 64;
+    n = (n + alignment - 1) / alignment * alignment;
+    void* p = std::aligned_alloc(alignment, n);
+    if (!p) throw std::bad_alloc();
+    if (alignment == kHugePage) madvise(p, n, MADV_HUGEPAGE);
+    return OwnedBuffer(static_cast<std::byte*>(p));
+}
+
+namespace engine {
+
 void check_writable(bool read_only) {
     if (read_only) throw std::invalid_argument("assignment destination is read-only");
 }
@@ -20,7 +42,12 @@ void copy_cast(const Operand& dst, const Operand& src) {
     const ConvertFn convert = conversion(src.dtype, dst.dtype);
     const Operand* ops[] = {&dst, &src};
     const Frame frame = make_frame(ops, 2);
-    walk(frame, [convert](char* const* p, std::int64_t n, const std::int64_t* s) { convert(p[1], s[1], p[0], s[0], n); });
+    const std::int64_t item = itemsize_of(dst.dtype);
+    const bool same_type = src.dtype == dst.dtype;
+    walk(frame, [=](char* const* p, std::int64_t n, const std::int64_t* s) {
+        if (same_type && s[0] == item && s[1] == item) std::memcpy(p[0], p[1], static_cast<std::size_t>(n * item));
+        else convert(p[1], s[1], p[0], s[0], n);
+    });
 }
 
 namespace {
@@ -65,7 +92,7 @@ void fill_operand(const Operand& dst, const void* value) {
 DenseCopy dense_copy(const Operand& op) {
     DenseCopy copy;
     const auto bytes = static_cast<std::size_t>(op.size() * itemsize_of(op.dtype));
-    copy.buffer.reset(new std::byte[bytes ? bytes : 1]);
+    copy.buffer = allocate_buffer(static_cast<std::int64_t>(bytes));
     copy.operand = dense_operand(copy.buffer.get(), op.dtype, op.ndim, op.shape);
     copy_cast(copy.operand, op);
     return copy;
@@ -100,8 +127,7 @@ ArrayImpl<Layout, OwnerPolicy> make_owner(const std::int64_t* sizes, std::int64_
     a.buffer_axis = -1;
     a.dtype_ = type;
     a.read_only = false;
-    const auto bytes = static_cast<std::size_t>(count * item);
-    a.owned_buffer.reset(new std::byte[bytes ? bytes : 1]);
+    a.owned_buffer = allocate_buffer(count * item);
     a.data = a.owned_buffer.get();
     return a;
 }

@@ -18,7 +18,7 @@ void check_writable(bool read_only);
 
 // A dense copy of op in its own element type, for sources that overlap a target.
 struct DenseCopy {
-    std::unique_ptr<std::byte[]> buffer;
+    OwnedBuffer buffer;
     Operand operand;
 };
 DenseCopy dense_copy(const Operand& op);

@@ -1,5 +1,7 @@
 // Reductions over all elements: sum, mean, min, max, with NumPy's result types
 // on 64-bit Linux, pairwise summation of floating values and NaN propagation.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -149,6 +151,66 @@ bool has_nan(const T& x) {
     else return false;
 }
 
+// SSE2 (baseline x86-64) max or min of a contiguous run of floats or doubles,
+// with NaN detected alongside instead of inside the comparison chain.
+template <bool Max, class T>
+T simd_extreme(const char* p, std::int64_t n, T start, bool& nan) {
+    static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>);
+    constexpr bool single = std::is_same_v<T, float>;
+    using V = std::conditional_t<single, __m128, __m128d>;
+    constexpr std::int64_t lanes = single ? 4 : 2;
+    constexpr std::int64_t step = 4 * lanes;
+    auto load_v = [](const char* q) {
+        if constexpr (single) return _mm_loadu_ps(reinterpret_cast<const float*>(q));
+        else return _mm_loadu_pd(reinterpret_cast<const double*>(q));
+    };
+    auto pick = [](V a, V b) {
+        if constexpr (single) return Max ? _mm_max_ps(a, b) : _mm_min_ps(a, b);
+        else return Max ? _mm_max_pd(a, b) : _mm_min_pd(a, b);
+    };
+    auto unordered = [](V a, V b) {
+        if constexpr (single) return _mm_cmpunord_ps(a, b);
+        else return _mm_cmpunord_pd(a, b);
+    };
+    auto either = [](V a, V b) {
+        if constexpr (single) return _mm_or_ps(a, b);
+        else return _mm_or_pd(a, b);
+    };
+    V acc[4];
+    for (auto& a : acc) {
+        if constexpr (single) a = _mm_set1_ps(start);
+        else a = _mm_set1_pd(start);
+    }
+    V nans = acc[0];
+    if constexpr (single) nans = _mm_setzero_ps();
+    else nans = _mm_setzero_pd();
+    std::int64_t i = 0;
+    for (; i + step <= n; i += step) {
+        const char* q = p + i * static_cast<std::int64_t>(sizeof(T));
+        V x[4];
+        for (int k = 0; k < 4; ++k) {
+            x[k] = load_v(q + k * lanes * static_cast<std::int64_t>(sizeof(T)));
+            acc[k] = pick(acc[k], x[k]);
+        }
+        nans = either(nans, either(unordered(x[0], x[1]), unordered(x[2], x[3])));
+    }
+    if constexpr (single) nan = nan || _mm_movemask_ps(nans) != 0;
+    else nan = nan || _mm_movemask_pd(nans) != 0;
+    alignas(16) T lane_values[4 * lanes];
+    for (int k = 0; k < 4; ++k) {
+        if constexpr (single) _mm_store_ps(lane_values + k * lanes, acc[k]);
+        else _mm_store_pd(lane_values + k * lanes, acc[k]);
+    }
+    T best = start;
+    for (T v : lane_values) best = (Max ? v > best : v < best) ? v : best;
+    for (; i < n; ++i) {
+        const T x = load<T>(p + i * static_cast<std::int64_t>(sizeof(T)));
+        nan = nan || x != x;
+        best = (Max ? x > best : x < best) ? x : best;
+    }
+    return best;
+}
+
 // max (Max = true) or min over all elements; the first NaN met is the result.
 template <bool Max, class T>
 T extreme(const Operand& op) {
@@ -163,6 +225,12 @@ T extreme(const Operand& op) {
             best = load<T>(p);
             first = false;
             i = 1;
+        }
+        if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+            if (s == static_cast<std::int64_t>(sizeof(T))) {
+                best = simd_extreme<Max, T>(p, n, best, nan);
+                i = n;
+            }
         }
         for (; i < n; ++i) {
             const T x = load<T>(p + i * s);

@@ -94,6 +94,14 @@ struct SOArrayPolicy : LayoutPolicy<SOArrayPolicy> {
     bool is_indirect(std::int64_t k) const noexcept { return axis_offsets[k] >= 0; }
 };
 
+// The element buffer of an Owner: aligned, and for large arrays backed by huge
+// pages where the system offers them, so that first touches fault less.
+struct BufferDeleter {
+    void operator()(std::byte* p) const noexcept;
+};
+using OwnedBuffer = std::unique_ptr<std::byte[], BufferDeleter>;
+OwnedBuffer allocate_buffer(std::int64_t bytes);
+
 struct OwnerTag {};
 struct RefTag {};
 struct ViewTag {};
@@ -111,7 +119,7 @@ struct StoragePolicy {
 
 struct OwnerPolicy : StoragePolicy<OwnerPolicy>, OwnerTag {
     static constexpr const char* storage_word = "Owner";
-    std::unique_ptr<std::byte[]> owned_buffer;
+    OwnedBuffer owned_buffer;
 };
 
 struct RefPolicy : StoragePolicy<RefPolicy>, RefTag {
@@ -293,7 +301,7 @@ private:
             Storage s;
             static_cast<StoragePolicy<OwnerPolicy>&>(s) = other;
             const auto bytes = static_cast<std::size_t>(other.nbytes());
-            s.owned_buffer.reset(new std::byte[bytes ? bytes : 1]);
+            s.owned_buffer = allocate_buffer(other.nbytes());
             if (bytes) std::memcpy(s.owned_buffer.get(), other.data, bytes);
             return s;
         } else {

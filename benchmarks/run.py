@@ -1,0 +1,149 @@
+"""Times each operation against its NumPy counterpart in the same process.
+
+Rounds alternate between the two so that machine noise hits both alike; the
+table shows medians and their ratio (ours / NumPy), and for large cases the
+effective bandwidth, beside that of a large numpy.copyto as the practical limit.
+"""
+
+import statistics
+import sys
+import time
+
+import numpy as np
+
+import _pytavrel as tv
+
+N = 10**7
+ROUNDS = 7
+
+
+def timed(fn, repeat):
+    start = time.perf_counter()
+    for _ in range(repeat):
+        fn()
+    return (time.perf_counter() - start) / repeat
+
+
+def measure(ours, theirs):
+    # Enough repetitions per round for about 20 ms.
+    once = max(timed(theirs, 1), 1e-7)
+    repeat = max(1, int(0.02 / once))
+    ours_t, theirs_t = [], []
+    for _ in range(ROUNDS):
+        ours_t.append(timed(ours, repeat))
+        theirs_t.append(timed(theirs, repeat))
+    return statistics.median(ours_t), statistics.median(theirs_t)
+
+
+def owner_from(nd):
+    cls = tv.Tavrel
+    a = cls(list(nd.shape), {np.float32: tv.float32, np.float64: tv.float64, np.int32: tv.int32}[nd.dtype.type])
+    a[...] = nd
+    return a
+
+
+def cases():
+    rng = np.random.default_rng(0)
+    frames = [rng.random((512, 512), dtype=np.float32) for _ in range(10)]
+    ref = tv.TavrelRef(frames)
+    flat = np.stack(frames)
+    x64 = rng.random(N)
+    x32 = rng.random(N, dtype=np.float32)
+    y32 = rng.random(N, dtype=np.float32)
+    i32 = rng.integers(-1000, 1000, N, dtype=np.int32)
+    a64, a32, b32, ai32 = owner_from(x64), owner_from(x32), owner_from(y32), owner_from(i32)
+    big = rng.random((2000, 5000))
+    big2 = rng.random((2000, 5000))
+    abig, abig2 = owner_from(big), owner_from(big2)
+    small_x, small_y = rng.random(10), rng.random(10)
+    asmall, bsmall = owner_from(small_x), owner_from(small_y)
+    mat = rng.random((1000, 8))
+    amat = owner_from(mat)
+    row1000 = rng.random(1000)
+    arow = owner_from(row1000)
+    target32 = tv.Tavrel([N], tv.float32)
+    nd32 = np.empty(N, np.float32)
+    wide = tv.Tavrel([4000, 2500], tv.float64)
+    wide_nd = np.empty((4000, 2500))
+    half = rng.random((4000, 1250))
+    refcopy = [f.copy() for f in frames]
+    ref_inplace = tv.TavrelRef(refcopy)
+    flat_inplace = flat.copy()
+    fb = flat.nbytes
+
+    yield "asarray(TavrelRef 10x512x512 f32)", lambda: np.asarray(ref), lambda: np.stack(frames), 2 * fb
+    yield "asarray(Tavrel f64 1e7)", lambda: np.asarray(a64), lambda: x64.copy(), 2 * x64.nbytes
+    yield "astype f64->f32 1e7", lambda: a64.astype(tv.float32), lambda: x64.astype(np.float32), 12 * N
+    yield "astype i32->f64 1e7", lambda: ai32.astype(tv.float64), lambda: i32.astype(np.float64), 12 * N
+    yield "fill(2.5) f32 1e7", lambda: a32.fill(2.5), lambda: x32.fill(2.5), 4 * N
+    yield "a + b f32 1e7", lambda: a32 + b32, lambda: x32 + y32, 12 * N
+    yield "a * 2.5 f64 1e7", lambda: a64 * 2.5, lambda: x64 * 2.5, 16 * N
+    yield "ref + 1.5 vs np.stack + 1.5", lambda: ref + 1.5, lambda: np.stack(frames) + 1.5, 2 * fb
+    yield "ref + 1.5 vs contiguous + 1.5", lambda: ref + 1.5, lambda: flat + 1.5, 2 * fb
+    yield "a + b i32+f64 1e7", lambda: ai32 + a64, lambda: i32 + x64, 20 * N
+    yield "a[:, ::2] + b[:, ::2] f64", lambda: abig[:, ::2] + abig2[:, ::2], lambda: big[:, ::2] + big2[:, ::2], 12 * big.size
+    yield "a < b f32 1e7", lambda: a32 < b32, lambda: x32 < y32, 9 * N
+
+    def ours_iadd():
+        target = ref_inplace
+        target += 1
+
+    def np_iadd():
+        nonlocal flat_inplace
+        flat_inplace += 1
+
+    yield "ref += 1 (10 arrays)", ours_iadd, np_iadd, 2 * fb
+    yield "sum() f32 1e7", a32.sum, x32.sum, 4 * N
+    yield "sum() i32 1e7", ai32.sum, i32.sum, 4 * N
+    yield "mean() f64 1e7", a64.mean, x64.mean, 8 * N
+    yield "max() f32 1e7", a32.max, x32.max, 4 * N
+    yield "a + b 10 elements", lambda: asmall + bsmall, lambda: small_x + small_y, None
+    yield "a[i, j] scalar read", lambda: amat[500, 3], lambda: mat[500, 3], None
+    yield "a[i] row view", lambda: amat[500], lambda: mat[500], None
+    yield "a[2:-2, ::2] view", lambda: amat[2:-2, ::2], lambda: mat[2:-2, ::2], None
+
+    def ours_iter():
+        for _ in amat:
+            pass
+
+    def np_iter():
+        for _ in mat:
+            pass
+
+    yield "for row in a (1000 rows)", ours_iter, np_iter, None
+    yield "repr 1000 f64", lambda: repr(arow), lambda: repr(row1000), None
+
+    def ours_assign():
+        target32[...] = y32
+
+    def np_assign():
+        nd32[...] = y32
+
+    yield "v[...] = nd f32 1e7", ours_assign, np_assign, 8 * N
+
+    def ours_slice_assign():
+        wide[:, ::2] = half
+
+    def np_slice_assign():
+        wide_nd[:, ::2] = half
+
+    yield "a[:, ::2] = nd 4000x2500 f64", ours_slice_assign, np_slice_assign, 16 * half.size
+
+
+def main():
+    selected = sys.argv[1:]
+    src = np.random.default_rng(1).random(4 * N)
+    dst = np.empty_like(src)
+    copy_t = min(timed(lambda: np.copyto(dst, src), 3) for _ in range(5))
+    print(f"practical limit: numpy.copyto of {src.nbytes / 1e6:.0f} MB: {2 * src.nbytes / copy_t / 1e9:.1f} GB/s\n")
+    print(f"{'case':40s} {'ours':>10s} {'numpy':>10s} {'ratio':>7s} {'GB/s':>7s}")
+    for name, ours, theirs, nbytes in cases():
+        if selected and not any(s in name for s in selected):
+            continue
+        o, t = measure(ours, theirs)
+        bandwidth = f"{nbytes / o / 1e9:7.1f}" if nbytes else ""
+        print(f"{name:40s} {o * 1e3:9.3f}ms {t * 1e3:9.3f}ms {o / t:7.2f} {bandwidth}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
