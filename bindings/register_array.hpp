@@ -170,17 +170,32 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     });
 }
 
-// The classes of one layout, in the order View, Ref, Owner.
+// The three classes of one layout, in the order View, Ref, Owner. All six
+// classes are created before any method is attached, so that every generated
+// signature names classes by their Python names.
 template <class Layout>
-void register_layout(py::module_& m, const char* view_name, const char* ref_name, const char* owner_name) {
+void declare_layout(py::module_& m, const char* view_name, const char* ref_name, const char* owner_name) {
+    PyArrayClass<tavrel::ArrayImpl<Layout, tavrel::ViewPolicy>>(m, view_name);
+    PyArrayClass<tavrel::ArrayImpl<Layout, tavrel::RefPolicy>>(m, ref_name);
+    PyArrayClass<tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>>(m, owner_name);
+}
+
+template <class Array>
+PyArrayClass<Array> class_of() {
+    return py::reinterpret_borrow<PyArrayClass<Array>>(py::type::of<Array>());
+}
+
+// Constructors and the method table of the three classes of one layout.
+template <class Layout>
+void define_layout() {
     using View = tavrel::ArrayImpl<Layout, tavrel::ViewPolicy>;
     using Ref = tavrel::ArrayImpl<Layout, tavrel::RefPolicy>;
     using Owner = tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>;
 
-    PyArrayClass<View> view_cls(m, view_name);
+    PyArrayClass<View> view_cls = class_of<View>();
     register_common_array_methods<View>(view_cls);
 
-    PyArrayClass<Ref> ref_cls(m, ref_name);
+    PyArrayClass<Ref> ref_cls = class_of<Ref>();
     // The Ref holds raw addresses: it keeps the ndarray, or the items of the
     // list as they were when it was built, alive for as long as it exists.
     ref_cls.def(py::init([](const py::array& data, bool read_only) { return pyarray_to_ref<Layout>(data, read_only); }),
@@ -196,7 +211,7 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
         py::detail::is_new_style_constructor(), py::arg("data"), py::arg("read_only") = false);
     register_common_array_methods<Ref>(ref_cls);
 
-    PyArrayClass<Owner> owner_cls(m, owner_name);
+    PyArrayClass<Owner> owner_cls = class_of<Owner>();
     owner_cls.def(py::init([](const std::vector<std::int64_t>& shape, tavrel::DType dtype) {
                       return tavrel::make_owner<Layout>(shape.data(), static_cast<std::int64_t>(shape.size()), dtype);
                   }),
@@ -204,7 +219,8 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     register_common_array_methods<Owner>(owner_cls);
 }
 
-void register_tavrel_classes(py::module_& m);
-void register_soarray_classes(py::module_& m);
+void declare_array_classes(py::module_& m);
+void define_tavrel_classes();
+void define_soarray_classes();
 
 }  // namespace pytavrel

@@ -2,8 +2,6 @@
 
 namespace pytavrel {
 
-void register_soarray_classes(py::module_& m) {
-    register_layout<tavrel::SOArrayPolicy>(m, "SOArrayView", "SOArrayRef", "SOArray");
-}
+void define_soarray_classes() { define_layout<tavrel::SOArrayPolicy>(); }
 
 }  // namespace pytavrel

@@ -1,0 +1,46 @@
+"""Writes the type stubs of the built _pytavrel module to stubs/_pytavrel-stubs/__init__.pyi.
+
+pybind11-stubgen writes the stubs; then they are adjusted for type checkers:
+the builtin ``bool`` is qualified, because the module's attribute ``bool`` (a
+DType member) shadows it; DType members become enum members with their values;
+and element-wise ``__eq__``/``__ne__`` and the unhashable ``__hash__`` are marked
+as the deliberate overrides of ``object`` they are, as NumPy's own stubs mark them.
+Run it after changing the module's Python surface: python stubs/generate.py
+"""
+
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+STUB = pathlib.Path(__file__).parent / "_pytavrel-stubs" / "__init__.pyi"
+
+
+def generate() -> str:
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([sys.executable, "-m", "pybind11_stubgen", "_pytavrel", "--enum-class-locations",
+                        "DType:_pytavrel", "--exit-code", "-o", out], check=True, capture_output=True)
+        text = (pathlib.Path(out) / "_pytavrel.pyi").read_text()
+    import _pytavrel
+
+    lines = []
+    for line in text.splitlines():
+        member = re.match(r"    (\w+): typing\.ClassVar\[DType\]", line)
+        if member:
+            line = f"    {member[1]} = {_pytavrel.DType[member[1]].value}"
+        elif not re.match(r"\s*bool:", line):
+            line = re.sub(r"(?<![\w.])bool\b", "builtins.bool", line)
+        if re.match(r"\s*def __(eq|ne)__\(", line) and lines and lines[-1].strip() == "@typing.overload":
+            lines[-1] += "  # type: ignore[override]"
+        if re.match(r"\s*__hash__: typing\.ClassVar\[None\] = None", line):
+            line += "  # type: ignore[assignment]"
+        lines.append(line)
+    text = "\n".join(lines) + "\n"
+    return text.replace("from __future__ import annotations\n", "from __future__ import annotations\nimport builtins\n", 1)
+
+
+if __name__ == "__main__":
+    STUB.parent.mkdir(exist_ok=True)
+    STUB.write_text(generate())
+    print(f"wrote {STUB}")
