@@ -70,7 +70,7 @@ void scalar_to_element(const Scalar& value, DType to, void* out) {
                         std::memcpy(static_cast<char*>(out) + j, c.bytes, csize);
                 }
             } else if constexpr (is_complex_v<S>) {
-                if (to_kind != Kind::complex)
+                if (to_kind != Kind::complex && to_kind != Kind::boolean)
                     throw type_error(std::string(to_kind == Kind::floating ? "float" : "int") +
                                      "() argument must be a string or a real number, not 'complex'");
                 convert_one(v, from, to, out);

@@ -1,0 +1,200 @@
+"""Differential fuzzing against NumPy: random arrays in every form, random keys
+and random sequences of operations, each checked against the same sequence on
+NumPy arrays (values and dtype; where NumPy raises, we raise).
+
+The example budget is modest by default; set TAVREL_FUZZ_EXAMPLES for long runs.
+"""
+
+import operator
+import os
+import warnings
+
+import numpy as np
+from hypothesis import HealthCheck, given, note, settings
+from hypothesis import strategies as st
+from hypothesis.extra import numpy as hnp
+
+import _pytavrel as tv
+
+EXAMPLES = int(os.environ.get("TAVREL_FUZZ_EXAMPLES", "300"))
+DTYPES = [np.bool_, np.uint8, np.int16, np.int32, np.int64, np.uint64, np.float32, np.float64]
+BINARY = {"+": operator.add, "-": operator.sub, "*": operator.mul, "/": operator.truediv, "==": operator.eq,
+          "!=": operator.ne, "<": operator.lt, "<=": operator.le, ">": operator.gt, ">=": operator.ge}
+INPLACE = {"+=": (operator.iadd, np.add), "-=": (operator.isub, np.subtract), "*=": (operator.imul, np.multiply),
+           "/=": (operator.itruediv, np.true_divide), "&=": (operator.iand, np.bitwise_and),
+           "|=": (operator.ior, np.bitwise_or)}
+OUR_ERRORS = (ValueError, TypeError, OverflowError, IndexError)
+# Integers beyond both 64-bit ranges are refused by design (OverflowError), so
+# they are left to the scalar tests.
+SCALARS = st.one_of(st.booleans(), st.integers(-2**63, 2**64 - 1), st.floats(allow_nan=True, allow_infinity=True, width=64),
+                    st.complex_numbers(max_magnitude=1e6, allow_nan=False))
+
+
+def elements(dtype):
+    if dtype == np.bool_:
+        return st.booleans()
+    if np.dtype(dtype).kind in "ui":
+        return st.integers(0 if np.dtype(dtype).kind == "u" else -100, 100)
+    return st.floats(-1e6, 1e6, width=np.dtype(dtype).itemsize * 8) | st.sampled_from([np.nan, np.inf, -np.inf])
+
+
+@st.composite
+def arrays(draw):
+    dtype = draw(st.sampled_from(DTYPES))
+    shape = draw(hnp.array_shapes(min_dims=1, max_dims=3, min_side=0, max_side=4))
+    return draw(hnp.arrays(dtype, shape, elements=elements(dtype)))
+
+
+@st.composite
+def keys(draw, shape):
+    """A key of integers and slices (negative steps included) within the shape."""
+    entries = []
+    for extent in shape[: draw(st.integers(0, len(shape)))]:
+        if extent and draw(st.booleans()):
+            entries.append(draw(st.integers(-extent, extent - 1)))
+        else:
+            start = draw(st.none() | st.integers(-extent - 2, extent + 2))
+            stop = draw(st.none() | st.integers(-extent - 2, extent + 2))
+            step = draw(st.none() | st.integers(-3, 3).filter(bool))
+            entries.append(slice(start, stop, step))
+    return tuple(entries)
+
+
+def build(form, nd):
+    """Our array in the given form, and the NumPy array it must equal."""
+    layout_ref = tv.TavrelRef if form.startswith("tavrel") else tv.SOArrayRef
+    layout_owner = tv.Tavrel if form.startswith("tavrel") else tv.SOArray
+    if form.endswith("owner"):
+        a = layout_owner(list(nd.shape), tv.TavrelRef(nd).dtype)
+        a[...] = nd
+        return a, nd.copy()
+    if form.endswith("gathered"):
+        blocks = [nd.copy(), nd.copy()]
+        return layout_ref(blocks), np.stack(blocks)
+    return layout_ref(nd.copy()), nd[None].copy()
+
+
+def expect(f):
+    with np.errstate(all="ignore"), warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        try:
+            return f(), None
+        except Exception as e:  # noqa: BLE001 - NumPy's refusal is what we compare against
+            return None, e
+
+
+def assert_same(ours, model, context):
+    got = np.asarray(ours)
+    assert got.dtype == model.dtype, (context, got.dtype, model.dtype)
+    np.testing.assert_array_equal(got, model, err_msg=context)
+
+
+OPERATIONS = st.one_of(
+    st.tuples(st.just("binary"), st.sampled_from(sorted(BINARY)), st.sampled_from(["self", "ndarray"]) | SCALARS),
+    st.tuples(st.just("inplace"), st.sampled_from(sorted(INPLACE)), st.sampled_from(["self", "ndarray"]) | SCALARS),
+    st.tuples(st.just("astype"), st.sampled_from(DTYPES)),
+    st.tuples(st.just("fill"), SCALARS),
+    st.tuples(st.just("reduce"), st.sampled_from(["sum", "mean", "min", "max"])),
+    st.tuples(st.just("iterate")),
+    st.tuples(st.just("setitem"), SCALARS | st.just("ndarray")),
+)
+
+
+@settings(max_examples=EXAMPLES, deadline=None, suppress_health_check=list(HealthCheck))
+@given(nd=arrays(), form=st.sampled_from(["tavrel-owner", "tavrel-ref", "tavrel-gathered", "soarray-owner",
+                                         "soarray-ref", "soarray-gathered"]), data=st.data())
+def test_random_sequences_match_numpy(nd, form, data):
+    a, model = build(form, nd)
+    note(f"a = {form} of np.{nd!r}")
+    key = data.draw(keys(model.shape))
+    if key:
+        a, model = a[key], model[key]
+        note(f"a = a[{key!r}]")
+        if np.ndim(model) == 0:
+            assert a == model or (np.isnan(a) and np.isnan(model))
+            return
+    for op in data.draw(st.lists(OPERATIONS, min_size=1, max_size=4)):
+        note(f"operation {op!r}")
+        kind = op[0]
+        if kind in ("binary", "inplace") and isinstance(op[2], str):
+            # ndarray operands must be of a type that can be wrapped (not complex).
+            other_type = model.dtype.type if model.dtype.type in DTYPES else np.float64
+            other_nd = data.draw(hnp.arrays(other_type, model.shape[-1:] if model.ndim else (),
+                                            elements=elements(other_type)))
+            ours_other, model_other = (a, model) if op[2] == "self" else (other_nd, other_nd)
+        elif kind in ("binary", "inplace"):
+            ours_other = model_other = op[2]
+        if kind == "binary":
+            f = BINARY[op[1]]
+            want, error = expect(lambda: f(model, model_other))
+            if error is not None:
+                with_raises(lambda: f(a, ours_other), error)
+                continue
+            a, model = f(a, ours_other), want
+            assert_same(a, model, repr(op))
+        elif kind == "inplace":
+            ours_op, ufunc = INPLACE[op[1]]
+            before = model.copy()
+            want, error = expect(lambda: ufunc(model, model_other, out=model.copy(), casting="same_kind"))
+            if error is not None:
+                with_raises(lambda: ours_op(a, ours_other), error)
+                assert_same(a, before, "unchanged after a refused in-place operation")
+                continue
+            a = ours_op(a, ours_other)
+            model[...] = want
+            assert_same(a, model, repr(op))
+        elif kind == "astype":
+            want, error = expect(lambda: model.astype(op[1]))
+            a, model = a.astype(tv.TavrelRef(np.zeros(1, op[1])).dtype), want
+            assert_same(a, model, repr(op))
+        elif kind == "fill":
+            before = model.copy()
+            _, error = expect(lambda: model.__setitem__(Ellipsis, op[1]))
+            if error is not None:
+                with_raises(lambda: a.fill(op[1]), error)
+                model[...] = before
+                assert_same(a, model, "unchanged after a refused fill")
+                continue
+            a.fill(op[1])
+            assert_same(a, model, repr(op))
+        elif kind == "reduce":
+            want, error = expect(lambda: getattr(model, op[1])())
+            if error is not None:
+                with_raises(lambda: getattr(a, op[1])(), error)
+                continue
+            got = getattr(a, op[1])()
+            if model.dtype.kind == "f" or op[1] == "mean":
+                scale = float(np.nansum(np.abs(model.astype(np.float64)))) + 1.0
+                assert (np.isnan(got) and np.isnan(want)) or got == want or abs(got - want) <= 1e-5 * scale
+            else:
+                assert got == want
+        elif kind == "setitem":
+            where = data.draw(keys(model.shape))
+            value = op[1]
+            if value == "ndarray":
+                region = np.shape(model[where]) if model.ndim else ()
+                value_type = model.dtype.type if model.dtype.type in DTYPES else np.float64
+                value = data.draw(hnp.arrays(value_type, region[-1:], elements=elements(value_type)))
+            note(f"a[{where!r}] = {value!r}")
+            before = model.copy()
+            _, error = expect(lambda: model.__setitem__(where, value))
+            if error is not None:
+                with_raises(lambda: a.__setitem__(where, value), error)
+                model[...] = before
+                assert_same(a, model, "unchanged after a refused assignment")
+                continue
+            a[where] = value
+            assert_same(a, model, "after item assignment")
+        else:
+            rows = list(a)
+            assert len(rows) == len(model)
+            for row, model_row in zip(rows, model):
+                assert_same(row, np.asarray(model_row), "iteration")
+
+
+def with_raises(f, numpy_error):
+    try:
+        f()
+    except OUR_ERRORS:
+        return
+    raise AssertionError(f"NumPy raised {numpy_error!r}, we did not")
