@@ -1,11 +1,15 @@
-"""Gather separately allocated frames into one array without copying them."""
+"""The main job end to end: frames held as separate NumPy arrays are gathered
+into one array without copying, normalised with operators, reduced, sliced and
+handed back to NumPy; the same work through numpy.stack is timed beside it."""
+
+import time
 
 import numpy as np
 
 import _pytavrel as tv
 
 rng = np.random.default_rng(0)
-frames = [rng.random((480, 640), dtype=np.float32) for _ in range(8)]
+frames = [rng.random((480, 640), dtype=np.float32) * (i + 1) for i in range(8)]
 
 stack = tv.TavrelRef(frames)
 print("gathered:", type(stack).__name__)
@@ -14,10 +18,39 @@ print("  strides ", stack.strides, "(axis 0 selects a frame; the others are byte
 print("  size    ", stack.size, "elements,", stack.nbytes, "bytes")
 print("  dtype   ", stack.dtype)
 
-# Writing through the gathered array changes the frames themselves.
-stack.fill(0.25)
-print("frame 3 after fill:", frames[3][0, :4])
 
-exported = np.asarray(stack)
-print("exported to NumPy:", exported.shape, exported.dtype, "equal to np.stack:",
-      np.array_equal(exported, np.stack(frames)))
+def ours():
+    gathered = tv.TavrelRef(frames)
+    normalised = (gathered - gathered.mean()) / gathered.max()  # a new owning array
+    region = normalised[:, 100:200, 300:400]  # a view, no copy
+    return region.mean(), np.asarray(region)
+
+
+def with_numpy():
+    stacked = np.stack(frames)  # copies every frame
+    normalised = (stacked - stacked.mean()) / stacked.max()
+    region = normalised[:, 100:200, 300:400]
+    return region.mean(), np.array(region)
+
+
+(mean, region), (np_mean, np_region) = ours(), with_numpy()
+print(f"region mean: {mean:.6f} (NumPy {np_mean:.6f}); region exported as {region.shape} {region.dtype}")
+print("same region as NumPy:", np.allclose(region, np_region, rtol=1e-5, atol=1e-6))
+
+# Writing through the gathered array changes the frames themselves.
+stack[3, 0, :4] = 0.25
+print("frame 3 after assignment:", frames[3][0, :5])
+
+
+def best_of(fn, repeat=7):
+    times = []
+    for _ in range(repeat):
+        start = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+t_ours, t_numpy = best_of(ours), best_of(with_numpy)
+print(f"gather + normalise + reduce + slice + export: {t_ours * 1e3:.1f} ms here, "
+      f"{t_numpy * 1e3:.1f} ms through numpy.stack (ratio {t_ours / t_numpy:.2f})")
