@@ -2,6 +2,7 @@
 write through a read-only array or read memory whose owner is gone."""
 
 import gc
+import os
 import sys
 
 import numpy as np
@@ -86,6 +87,9 @@ CYCLE_CASES = {
 }
 
 
+# AddressSanitizer holds freed memory in quarantine, so resident size says
+# nothing about leaks under it.
+@pytest.mark.skipif(bool(os.environ.get("TAVREL_SANITIZE")), reason="resident size is meaningless under ASan")
 @pytest.mark.parametrize("name", CYCLE_CASES)
 def test_create_operate_drop_cycles_do_not_leak(name):
     nd = np.arange(12, dtype=np.float32).reshape(3, 4)
