@@ -1,5 +1,6 @@
 // Loops of + - * / per result element type, and their vector forms.
 #include "binary_kernels.hpp"
+#include "tavrel/dispatch.hpp"
 
 namespace tavrel::engine {
 namespace {
@@ -45,37 +46,20 @@ BinaryLoop vector_loop(BinOp op, bool left_vector, bool right_vector) {
 }  // namespace
 
 BinaryLoop find_arithmetic_loop(BinOp op, DType compute) {
-    switch (compute) {
-        case DType::bool_: return arithmetic_loop<bool>(op);
-        case DType::uint8: return arithmetic_loop<std::uint8_t>(op);
-        case DType::uint16: return arithmetic_loop<std::uint16_t>(op);
-        case DType::uint32: return arithmetic_loop<std::uint32_t>(op);
-        case DType::uint64: return arithmetic_loop<std::uint64_t>(op);
-        case DType::int8: return arithmetic_loop<std::int8_t>(op);
-        case DType::int16: return arithmetic_loop<std::int16_t>(op);
-        case DType::int32: return arithmetic_loop<std::int32_t>(op);
-        case DType::int64: return arithmetic_loop<std::int64_t>(op);
-        case DType::float32: return arithmetic_loop<float>(op);
-        case DType::float64: return arithmetic_loop<double>(op);
-        case DType::complex64: return arithmetic_loop<std::complex<float>>(op);
-        case DType::complex128: return arithmetic_loop<std::complex<double>>(op);
-        case DType::complex256: return arithmetic_loop<std::complex<long double>>(op);
-        default: return nullptr;
-    }
+    auto pick = [op]<class T>() -> BinaryLoop {
+        if constexpr (is_vector_v<T> || std::is_same_v<T, char>) return nullptr;
+        else return arithmetic_loop<T>(op);
+    };
+    return dispatch(compute, pick);
 }
 
 BinaryLoop find_vector_loop(BinOp op, DType left, DType right) {
     const bool lv = kind_of(left) == Kind::vector, rv = kind_of(right) == Kind::vector;
-    const DType v = lv ? left : right;
-    switch (v) {
-        case DType::vfloat2: return vector_loop<Float2>(op, lv, rv);
-        case DType::vfloat3: return vector_loop<Float3>(op, lv, rv);
-        case DType::vfloat4: return vector_loop<Float4>(op, lv, rv);
-        case DType::vdouble2: return vector_loop<Double2>(op, lv, rv);
-        case DType::vdouble3: return vector_loop<Double3>(op, lv, rv);
-        case DType::vdouble4: return vector_loop<Double4>(op, lv, rv);
-        default: return nullptr;
-    }
+    auto pick = [&]<class T>() -> BinaryLoop {
+        if constexpr (is_vector_v<T>) return vector_loop<T>(op, lv, rv);
+        else return nullptr;
+    };
+    return dispatch(lv ? left : right, pick);
 }
 
 }  // namespace tavrel::engine

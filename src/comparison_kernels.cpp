@@ -1,5 +1,6 @@
 // Loops of the comparisons, the logical and the bitwise operations.
 #include "binary_kernels.hpp"
+#include "tavrel/dispatch.hpp"
 
 namespace tavrel::engine {
 namespace {
@@ -45,23 +46,11 @@ BinaryLoop ordered_loop(BinOp op) {
 }  // namespace
 
 BinaryLoop find_comparison_loop(BinOp op, DType compute) {
-    switch (compute) {
-        case DType::bool_: return comparison_loop<bool>(op);
-        case DType::uint8: return comparison_loop<std::uint8_t>(op);
-        case DType::uint16: return comparison_loop<std::uint16_t>(op);
-        case DType::uint32: return comparison_loop<std::uint32_t>(op);
-        case DType::uint64: return comparison_loop<std::uint64_t>(op);
-        case DType::int8: return comparison_loop<std::int8_t>(op);
-        case DType::int16: return comparison_loop<std::int16_t>(op);
-        case DType::int32: return comparison_loop<std::int32_t>(op);
-        case DType::int64: return comparison_loop<std::int64_t>(op);
-        case DType::float32: return comparison_loop<float>(op);
-        case DType::float64: return comparison_loop<double>(op);
-        case DType::complex64: return comparison_loop<std::complex<float>>(op);
-        case DType::complex128: return comparison_loop<std::complex<double>>(op);
-        case DType::complex256: return comparison_loop<std::complex<long double>>(op);
-        default: return nullptr;
-    }
+    auto pick = [op]<class T>() -> BinaryLoop {
+        if constexpr (is_vector_v<T> || std::is_same_v<T, char>) return nullptr;
+        else return comparison_loop<T>(op);
+    };
+    return dispatch(compute, pick);
 }
 
 BinaryLoop find_special_loop(BinOp op, DType left, DType right) {
