@@ -18,27 +18,38 @@ namespace {
 
 constexpr std::int64_t kChunk = 1024;
 
-// NumPy's pairwise summation: eight partial sums in blocks of up to 128
-// elements, halves above that; the rounding error grows with log(n).
+// Pairwise summation as NumPy does it: partial sums over blocks of up to 128
+// elements, halves above that; the rounding error grows with log(n). Single
+// precision keeps 16 partial sums instead of 8 so that the additions overlap.
+template <class T, std::int64_t Stride>
+T pairwise_block(const char* p, std::int64_t n, std::int64_t stride) {
+    constexpr int kPartials = sizeof(T) == 4 ? 16 : 8;
+    const std::int64_t step = Stride ? Stride : stride;
+    if (n < kPartials) {
+        T res = T(0);
+        for (std::int64_t i = 0; i < n; ++i) res += load<T>(p + i * step);
+        return res;
+    }
+    T r[kPartials];
+    for (int j = 0; j < kPartials; ++j) r[j] = load<T>(p + j * step);
+    std::int64_t i = kPartials;
+    for (; i < n - (n % kPartials); i += kPartials)
+        for (int j = 0; j < kPartials; ++j) r[j] += load<T>(p + (i + j) * step);
+    for (int width = kPartials / 2; width >= 1; width /= 2)
+        for (int j = 0; j < width; ++j) r[j] = r[2 * j] + r[2 * j + 1];
+    T res = r[0];
+    for (; i < n; ++i) res += load<T>(p + i * step);
+    return res;
+}
+
 template <class T>
 T pairwise_sum(const char* p, std::int64_t n, std::int64_t stride) {
-    if (n < 8) {
-        T res = T(0);
-        for (std::int64_t i = 0; i < n; ++i) res += load<T>(p + i * stride);
-        return res;
-    }
     if (n <= 128) {
-        T r[8];
-        for (int j = 0; j < 8; ++j) r[j] = load<T>(p + j * stride);
-        std::int64_t i = 8;
-        for (; i < n - (n % 8); i += 8)
-            for (int j = 0; j < 8; ++j) r[j] += load<T>(p + (i + j) * stride);
-        T res = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
-        for (; i < n; ++i) res += load<T>(p + i * stride);
-        return res;
+        return stride == static_cast<std::int64_t>(sizeof(T)) ? pairwise_block<T, sizeof(T)>(p, n, stride)
+                                                                : pairwise_block<T, 0>(p, n, stride);
     }
     std::int64_t half = n / 2;
-    half -= half % 8;
+    half -= half % 16;
     return pairwise_sum<T>(p, half, stride) + pairwise_sum<T>(p + half * stride, n - half, stride);
 }
 
@@ -159,7 +170,7 @@ T simd_extreme(const char* p, std::int64_t n, T start, bool& nan) {
     constexpr bool single = std::is_same_v<T, float>;
     using V = std::conditional_t<single, __m128, __m128d>;
     constexpr std::int64_t lanes = single ? 4 : 2;
-    constexpr std::int64_t step = 4 * lanes;
+    constexpr std::int64_t step = 8 * lanes;
     auto load_v = [](const char* q) {
         if constexpr (single) return _mm_loadu_ps(reinterpret_cast<const float*>(q));
         else return _mm_loadu_pd(reinterpret_cast<const double*>(q));
@@ -176,7 +187,7 @@ T simd_extreme(const char* p, std::int64_t n, T start, bool& nan) {
         if constexpr (single) return _mm_or_ps(a, b);
         else return _mm_or_pd(a, b);
     };
-    V acc[4];
+    V acc[8];
     for (auto& a : acc) {
         if constexpr (single) a = _mm_set1_ps(start);
         else a = _mm_set1_pd(start);
@@ -187,17 +198,18 @@ T simd_extreme(const char* p, std::int64_t n, T start, bool& nan) {
     std::int64_t i = 0;
     for (; i + step <= n; i += step) {
         const char* q = p + i * static_cast<std::int64_t>(sizeof(T));
-        V x[4];
-        for (int k = 0; k < 4; ++k) {
+        V x[8];
+        for (int k = 0; k < 8; ++k) {
             x[k] = load_v(q + k * lanes * static_cast<std::int64_t>(sizeof(T)));
             acc[k] = pick(acc[k], x[k]);
         }
-        nans = either(nans, either(unordered(x[0], x[1]), unordered(x[2], x[3])));
+        nans = either(nans, either(either(unordered(x[0], x[1]), unordered(x[2], x[3])),
+                                   either(unordered(x[4], x[5]), unordered(x[6], x[7]))));
     }
     if constexpr (single) nan = nan || _mm_movemask_ps(nans) != 0;
     else nan = nan || _mm_movemask_pd(nans) != 0;
-    alignas(16) T lane_values[4 * lanes];
-    for (int k = 0; k < 4; ++k) {
+    alignas(16) T lane_values[8 * lanes];
+    for (int k = 0; k < 8; ++k) {
         if constexpr (single) _mm_store_ps(lane_values + k * lanes, acc[k]);
         else _mm_store_pd(lane_values + k * lanes, acc[k]);
     }
