@@ -19,13 +19,13 @@ tavrel::DType pydtype_to_dtype(py::handle dtype);
 struct NdarrayInfo {
     void* data = nullptr;
     std::int64_t ndim = 0;
-    std::int64_t shape[32] = {};
-    std::int64_t strides[32] = {};
+    std::int64_t shape[tavrel::kMaxAxes] = {};
+    std::int64_t strides[tavrel::kMaxAxes] = {};
     tavrel::DType dtype = tavrel::DType::float32;
     bool writeable = false;
 };
 
-// Reads an ndarray; max_ndim bounds the axes a record can take.
+// Reads an ndarray, refusing more than max_ndim (at most 10) axes before reading any.
 NdarrayInfo inspect_ndarray(const py::array& array, std::int64_t max_ndim, const char* role);
 
 template <class View>

@@ -1,6 +1,7 @@
 #include "scalar_caster.hpp"
 
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 namespace py = pybind11;
@@ -50,10 +51,6 @@ bool load_character(PyObject* o, Scalar& out) {
     return true;
 }
 
-[[noreturn]] void integer_too_large() {
-    throw py::error_already_set();
-}
-
 // A Python int: the smallest unsigned type for non-negative values when
 // prefer_unsigned, else the smallest signed type; uint64 above the signed range.
 void load_integer(PyObject* value, bool prefer_unsigned, Scalar& out) {
@@ -64,16 +61,12 @@ void load_integer(PyObject* value, bool prefer_unsigned, Scalar& out) {
         const unsigned long long u = PyLong_AsUnsignedLongLong(value);
         if (u == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
             PyErr_Clear();
-            PyErr_SetString(PyExc_OverflowError, "Python integer out of range for every 64-bit element type");
-            integer_too_large();
+            throw std::overflow_error("Python integer out of range for every 64-bit element type");
         }
         out = Scalar(std::in_place_type<std::uint64_t>, u);
         return;
     }
-    if (overflow < 0) {
-        PyErr_SetString(PyExc_OverflowError, "Python integer out of range for every 64-bit element type");
-        integer_too_large();
-    }
+    if (overflow < 0) throw std::overflow_error("Python integer out of range for every 64-bit element type");
     if (prefer_unsigned && v >= 0) {
         if (v <= 0xFF) out = Scalar(std::in_place_type<std::uint8_t>, static_cast<std::uint8_t>(v));
         else if (v <= 0xFFFF) out = Scalar(std::in_place_type<std::uint16_t>, static_cast<std::uint16_t>(v));
@@ -149,10 +142,6 @@ bool load_any_vector(py::handle o, Scalar& out) {
            load_vector<tavrel::Double3>(o, out) || load_vector<tavrel::Double4>(o, out);
 }
 
-bool has_slot_or_attr(PyObject* o, bool slot, const char* name) {
-    return slot || PyObject_HasAttrString(o, name);
-}
-
 }  // namespace
 
 bool scalar_from_python(py::handle obj, bool convert, Scalar& out) {
@@ -194,7 +183,7 @@ bool scalar_from_python(py::handle obj, bool convert, Scalar& out) {
         return true;
     }
     PyNumberMethods* nb = Py_TYPE(o)->tp_as_number;
-    if (has_slot_or_attr(o, nb && nb->nb_float, "__float__")) {
+    if (nb && nb->nb_float) {
         const double v = PyFloat_AsDouble(o);
         if (!(v == -1.0 && PyErr_Occurred())) {
             out = Scalar(std::in_place_type<double>, v);
