@@ -13,6 +13,7 @@
 #include "indexing.hpp"
 #include "numpy_interop.hpp"
 #include "scalar_caster.hpp"
+#include "shape_caster.hpp"
 #include "tavrel/array.hpp"
 
 namespace pytavrel {
@@ -212,8 +213,9 @@ void define_layout() {
     register_common_array_methods<Ref>(ref_cls);
 
     PyArrayClass<Owner> owner_cls = class_of<Owner>();
-    owner_cls.def(py::init([](const std::vector<std::int64_t>& shape, tavrel::DType dtype) {
-                      return tavrel::make_owner<Layout>(shape.data(), static_cast<std::int64_t>(shape.size()), dtype);
+    owner_cls.def(py::init([](const ShapeArg& shape, tavrel::DType dtype) {
+                      return tavrel::make_owner<Layout>(shape.sizes.data(), static_cast<std::int64_t>(shape.sizes.size()),
+                                                        dtype);
                   }),
                   py::arg("shape"), py::arg("dtype") = tavrel::DType::float32);
     register_common_array_methods<Owner>(owner_cls);

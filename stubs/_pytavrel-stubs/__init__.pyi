@@ -809,7 +809,7 @@ class Tavrel:
     @typing.overload
     def __imul__(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> Tavrel:
         ...
-    def __init__(self, shape: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], dtype: DType = DType.float32) -> None:
+    def __init__(self, shape: collections.abc.Sequence[typing.SupportsInt], dtype: DType = DType.float32) -> None:
         ...
     @typing.overload
     def __ior__(self, arg0: Tavrel) -> Tavrel:
@@ -1630,7 +1630,7 @@ class SOArray:
     @typing.overload
     def __imul__(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> SOArray:
         ...
-    def __init__(self, shape: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex], dtype: DType = DType.float32) -> None:
+    def __init__(self, shape: collections.abc.Sequence[typing.SupportsInt], dtype: DType = DType.float32) -> None:
         ...
     @typing.overload
     def __ior__(self, arg0: SOArray) -> SOArray:

@@ -1,0 +1,63 @@
+// The shape argument of the owner constructors: any iterable of integers except
+// str and bytes (lists, tuples, sets, generators, dictionary views, map and zip
+// objects). Floats are refused; other numbers convert by int(), truncating.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <pybind11/pybind11.h>
+
+namespace pytavrel {
+
+struct ShapeArg {
+    std::vector<std::int64_t> sizes;
+};
+
+}  // namespace pytavrel
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<pytavrel::ShapeArg> {
+    PYBIND11_TYPE_CASTER(pytavrel::ShapeArg, io_name("collections.abc.Sequence[typing.SupportsInt]",
+                                                     "collections.abc.Sequence[typing.SupportsInt]"));
+
+    bool load(handle src, bool convert) {
+        PyObject* o = src.ptr();
+        if (PyUnicode_Check(o) || PyBytes_Check(o) || PyByteArray_Check(o)) return false;
+        if (!convert && !PySequence_Check(o)) return false;
+        object iterator = reinterpret_steal<object>(PyObject_GetIter(o));
+        if (!iterator) {
+            PyErr_Clear();
+            return false;
+        }
+        std::vector<std::int64_t> sizes;
+        while (object item = reinterpret_steal<object>(PyIter_Next(iterator.ptr()))) {
+            if (PyFloat_Check(item.ptr())) return false;
+            object number = reinterpret_steal<object>(PyIndex_Check(item.ptr()) ? PyNumber_Index(item.ptr())
+                                                                               : PyNumber_Long(item.ptr()));
+            if (!number) {
+                PyErr_Clear();
+                return false;
+            }
+            int overflow = 0;
+            const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+            if (overflow != 0 || (v == -1 && PyErr_Occurred())) {
+                PyErr_Clear();
+                return false;
+            }
+            sizes.push_back(v);
+        }
+        if (PyErr_Occurred()) {
+            PyErr_Clear();
+            return false;
+        }
+        value.sizes = std::move(sizes);
+        return true;
+    }
+
+    static handle cast(const pytavrel::ShapeArg&, return_value_policy, handle) = delete;
+};
+
+}  // namespace pybind11::detail
