@@ -86,7 +86,12 @@ def expect(f):
 def assert_same(ours, model, context):
     got = np.asarray(ours)
     assert got.dtype == model.dtype, (context, got.dtype, model.dtype)
-    np.testing.assert_array_equal(got, model, err_msg=context)
+    if model.dtype.kind == "c":
+        # NumPy's vectorised complex products use fused multiply-add where the
+        # CPU has it, which can change the last bit; ours is the plain formula.
+        np.testing.assert_allclose(got, model, rtol=4 * np.finfo(model.dtype).eps, atol=0, err_msg=context)
+    else:
+        np.testing.assert_array_equal(got, model, err_msg=context)
 
 
 OPERATIONS = st.one_of(
