@@ -168,9 +168,9 @@ def test_random_sequences_match_numpy(nd, form, data):
                 with_raises(lambda: getattr(a, op[1])(), error)
                 continue
             got = getattr(a, op[1])()
-            if model.dtype.kind == "f" or op[1] == "mean":
-                scale = float(np.nansum(np.abs(model.astype(np.float64)))) + 1.0
-                assert (np.isnan(got) and np.isnan(want)) or got == want or abs(got - want) <= 1e-5 * scale
+            if model.dtype.kind in "fc" or op[1] == "mean":
+                scale = float(np.nansum(np.abs(model.astype(np.complex128)))) + 1.0
+                np.testing.assert_allclose(complex(got), complex(want), rtol=0, atol=1e-5 * scale, equal_nan=True)
             else:
                 assert got == want
         elif kind == "setitem":
