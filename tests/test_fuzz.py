@@ -5,6 +5,7 @@ NumPy arrays (values and dtype; where NumPy raises, we raise).
 The example budget is modest by default; set TAVREL_FUZZ_EXAMPLES for long runs.
 """
 
+import cmath
 import operator
 import os
 import warnings
@@ -169,8 +170,12 @@ def test_random_sequences_match_numpy(nd, form, data):
                 continue
             got = getattr(a, op[1])()
             if model.dtype.kind in "fc" or op[1] == "mean":
-                scale = float(np.nansum(np.abs(model.astype(np.complex128)))) + 1.0
-                np.testing.assert_allclose(complex(got), complex(want), rtol=0, atol=1e-5 * scale, equal_nan=True)
+                g, w = complex(got), complex(want)
+                if not (cmath.isfinite(g) and cmath.isfinite(w)):
+                    assert (cmath.isnan(g) and cmath.isnan(w)) or g == w, (g, w)
+                else:
+                    finite = model[np.isfinite(model)].astype(np.complex128)
+                    assert abs(g - w) <= 1e-5 * (float(np.abs(finite).sum()) + 1.0), (g, w)
             else:
                 assert got == want
         elif kind == "setitem":
