@@ -130,19 +130,23 @@ def cases():
     yield "a[:, ::2] = nd 4000x2500 f64", ours_slice_assign, np_slice_assign, 16 * half.size
 
 
+def duration(seconds):
+    return f"{seconds * 1e3:9.3f}ms" if seconds >= 1e-4 else f"{seconds * 1e6:9.3f}us"
+
+
 def main():
     selected = sys.argv[1:]
     src = np.random.default_rng(1).random(4 * N)
     dst = np.empty_like(src)
     copy_t = min(timed(lambda: np.copyto(dst, src), 3) for _ in range(5))
     print(f"practical limit: numpy.copyto of {src.nbytes / 1e6:.0f} MB: {2 * src.nbytes / copy_t / 1e9:.1f} GB/s\n")
-    print(f"{'case':40s} {'ours':>10s} {'numpy':>10s} {'ratio':>7s} {'GB/s':>7s}")
+    print(f"{'case':40s} {'ours':>11s} {'numpy':>11s} {'ratio':>7s} {'GB/s':>7s}")
     for name, ours, theirs, nbytes in cases():
         if selected and not any(s in name for s in selected):
             continue
         o, t = measure(ours, theirs)
         bandwidth = f"{nbytes / o / 1e9:7.1f}" if nbytes else ""
-        print(f"{name:40s} {o * 1e3:9.3f}ms {t * 1e3:9.3f}ms {o / t:7.2f} {bandwidth}", flush=True)
+        print(f"{name:40s} {duration(o)} {duration(t)} {o / t:7.2f} {bandwidth}", flush=True)
 
 
 if __name__ == "__main__":
