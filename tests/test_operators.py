@@ -233,3 +233,16 @@ def test_vector_operations():
     assert (total.x, total.y, total.z) == (2.0, 4.0, 6.0)
     mean = v.mean()
     assert (mean.x, mean.z) == (1.0, 3.0)
+
+
+@pytest.mark.parametrize("left", NUMERIC, ids=str)
+def test_promotion_matches_result_type_for_all_pairs(left):
+    a = tv.TavrelRef(np.ones(2))[0].astype(left)
+    for right in NUMERIC:
+        b = tv.TavrelRef(np.ones(2))[0].astype(right)
+        want = np.result_type(NUMPY_OF[left], NUMPY_OF[right])
+        assert np.asarray(a + b).dtype == want, (left, right)
+        assert np.asarray(a * b).dtype == want, (left, right)
+        assert np.asarray(a < b).dtype == np.bool_
+        divided = np.true_divide(np.ones(2, NUMPY_OF[left]), np.ones(2, NUMPY_OF[right]))
+        assert np.asarray(a / b).dtype == divided.dtype, (left, right)
