@@ -175,7 +175,7 @@ struct VectorEquality {
 };
 
 template <class A, class B, class R, class Op>
-void binary_loop(char* const* p, std::int64_t n, const std::int64_t* s) {
+[[gnu::always_inline]] inline void binary_run(char* const* p, std::int64_t n, const std::int64_t* s) {
     char* o = p[0];
     const char* a = p[1];
     const char* b = p[2];
@@ -192,6 +192,19 @@ void binary_loop(char* const* p, std::int64_t n, const std::int64_t* s) {
     } else {
         for (std::int64_t i = 0; i < n; ++i) store<R>(o + i * s[0], op(load<A>(a + i * s[1]), load<B>(b + i * s[2])));
     }
+}
+
+template <class A, class B, class R, class Op>
+void binary_loop(char* const* p, std::int64_t n, const std::int64_t* s) {
+    binary_run<A, B, R, Op>(p, n, s);
+}
+
+// Comparisons pack vector masks into bytes, where wider registers pay off:
+// these loops carry an AVX2 variant chosen at run time besides the baseline one.
+template <class A, class B, class R, class Op>
+__attribute__((target_clones("avx2", "default"))) void wide_binary_loop(char* const* p, std::int64_t n,
+                                                                         const std::int64_t* s) {
+    binary_run<A, B, R, Op>(p, n, s);
 }
 
 // The loop for an operation whose operands have been converted to `compute`

@@ -8,12 +8,12 @@ namespace {
 template <class T>
 BinaryLoop comparison_loop(BinOp op) {
     switch (op) {
-        case BinOp::eq: return &binary_loop<T, T, bool, Eq>;
-        case BinOp::ne: return &binary_loop<T, T, bool, Ne>;
-        case BinOp::lt: return &binary_loop<T, T, bool, Lt>;
-        case BinOp::le: return &binary_loop<T, T, bool, Le>;
-        case BinOp::gt: return &binary_loop<T, T, bool, Gt>;
-        case BinOp::ge: return &binary_loop<T, T, bool, Ge>;
+        case BinOp::eq: return &wide_binary_loop<T, T, bool, Eq>;
+        case BinOp::ne: return &wide_binary_loop<T, T, bool, Ne>;
+        case BinOp::lt: return &wide_binary_loop<T, T, bool, Lt>;
+        case BinOp::le: return &wide_binary_loop<T, T, bool, Le>;
+        case BinOp::gt: return &wide_binary_loop<T, T, bool, Gt>;
+        case BinOp::ge: return &wide_binary_loop<T, T, bool, Ge>;
         case BinOp::bit_and:
             if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) return &binary_loop<T, T, T, BitAnd>;
             else return nullptr;
