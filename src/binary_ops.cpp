@@ -82,8 +82,6 @@ Plan plan_numeric(BinOp op, DType compute, DType a, DType b) {
 }
 
 
-bool is_integer(DType t) { return kind_of(t) == Kind::unsigned_int || kind_of(t) == Kind::signed_int; }
-
 Plan plan_arrays(BinOp op, DType a, DType b) {
     if (kind_of(a) == Kind::character || kind_of(b) == Kind::character) {
         if (a != b || !is_comparison(op)) unsupported(op, a, b);
@@ -132,7 +130,7 @@ Plan plan_scalar(BinOp op, DType a, const Scalar& s, ElementBuffer& value, int& 
         return plan_numeric(op, DType::bool_, a, sd);
     }
     if (is_comparison(op) && is_integer(a) && is_integer(sd)) {
-        const bool above = std::visit(
+        const bool scalar_positive = std::visit(
             []<class V>(const V& v) -> bool {
                 if constexpr (std::is_integral_v<V>) return v > 0;
                 else return false;
@@ -142,13 +140,12 @@ Plan plan_scalar(BinOp op, DType a, const Scalar& s, ElementBuffer& value, int& 
             ElementBuffer probe;
             scalar_to_element(s, weak, probe.bytes);
         } catch (const std::overflow_error&) {
-            // x OP s where s lies above (or below) every value x can take.
-            const bool less = above;
+            // x OP s where s lies above (positive) or below every value x can take.
             switch (op) {
                 case BinOp::eq: constant = 0; break;
                 case BinOp::ne: constant = 1; break;
-                case BinOp::lt: case BinOp::le: constant = less; break;
-                default: constant = !less; break;
+                case BinOp::lt: case BinOp::le: constant = scalar_positive; break;
+                default: constant = !scalar_positive; break;
             }
             return {a, weak, DType::bool_, nullptr};
         }

@@ -24,8 +24,6 @@ DType signed_of_size(std::int64_t bytes) {
     }
 }
 
-bool is_integer(DType t) { return kind_rank(t) == 1 || kind_rank(t) == 2; }
-
 }  // namespace
 
 DType promote(DType a, DType b) {

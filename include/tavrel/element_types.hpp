@@ -102,6 +102,10 @@ constexpr Kind kind_of(DType t) noexcept {
     }
 }
 
+constexpr bool is_integer(DType t) noexcept {
+    return kind_of(t) == Kind::unsigned_int || kind_of(t) == Kind::signed_int;
+}
+
 constexpr bool is_numeric(DType t) noexcept {
     const Kind k = kind_of(t);
     return k != Kind::character && k != Kind::vector;
