@@ -1,5 +1,5 @@
-// The module body: docstring, DType, the vector classes, then the six array
-// classes, and then their constructors and the common method table.
+// The module body: docstring, DType, the vector classes, then the array
+// classes, each followed by its constructors and the common method table.
 #include <pybind11/native_enum.h>
 #include <pybind11/pybind11.h>
 
@@ -66,7 +66,6 @@ PYBIND11_MODULE(_pytavrel, m) {
     register_vector2<tavrel::Double2, double>(m, "Double2", "A simple 2 double vector.");
     register_vector3<tavrel::Double3, double>(m, "Double3", "A simple 3 double vector.");
     register_vector4<tavrel::Double4, double>(m, "Double4", "A simple 4 double vector.");
-    declare_array_classes(m);
-    define_tavrel_classes();
-    define_soarray_classes();
+    register_tavrel_classes(m);
+    register_soarray_classes(m);
 }

@@ -171,32 +171,20 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     });
 }
 
-// The three classes of one layout, in the order View, Ref, Owner. All six
-// classes are created before any method is attached, so that every generated
-// signature names classes by their Python names.
+// The three classes of one layout, in the order View, Ref, Owner, each followed
+// at once by its constructors and the common method table. A signature names a
+// class by its Python name only if that class is registered by then, so the View
+// and Ref tables show the Owner class by its C++ name (the stubs map it back).
 template <class Layout>
-void declare_layout(py::module_& m, const char* view_name, const char* ref_name, const char* owner_name) {
-    PyArrayClass<tavrel::ArrayImpl<Layout, tavrel::ViewPolicy>>(m, view_name);
-    PyArrayClass<tavrel::ArrayImpl<Layout, tavrel::RefPolicy>>(m, ref_name);
-    PyArrayClass<tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>>(m, owner_name);
-}
-
-template <class Array>
-PyArrayClass<Array> class_of() {
-    return py::reinterpret_borrow<PyArrayClass<Array>>(py::type::of<Array>());
-}
-
-// Constructors and the method table of the three classes of one layout.
-template <class Layout>
-void define_layout() {
+void register_layout(py::module_& m, const char* view_name, const char* ref_name, const char* owner_name) {
     using View = tavrel::ArrayImpl<Layout, tavrel::ViewPolicy>;
     using Ref = tavrel::ArrayImpl<Layout, tavrel::RefPolicy>;
     using Owner = tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>;
 
-    PyArrayClass<View> view_cls = class_of<View>();
+    PyArrayClass<View> view_cls(m, view_name);
     register_common_array_methods<View>(view_cls);
 
-    PyArrayClass<Ref> ref_cls = class_of<Ref>();
+    PyArrayClass<Ref> ref_cls(m, ref_name);
     // The Ref holds raw addresses: it keeps the ndarray, or the items of the
     // list as they were when it was built, alive for as long as it exists.
     ref_cls.def(py::init([](const py::array& data, bool read_only) { return pyarray_to_ref<Layout>(data, read_only); }),
@@ -212,7 +200,7 @@ void define_layout() {
         py::detail::is_new_style_constructor(), py::arg("data"), py::arg("read_only") = false);
     register_common_array_methods<Ref>(ref_cls);
 
-    PyArrayClass<Owner> owner_cls = class_of<Owner>();
+    PyArrayClass<Owner> owner_cls(m, owner_name);
     owner_cls.def(py::init([](const ShapeArg& shape, tavrel::DType dtype) {
                       return tavrel::make_owner<Layout>(shape.sizes.data(), static_cast<std::int64_t>(shape.sizes.size()),
                                                         dtype);
@@ -221,8 +209,7 @@ void define_layout() {
     register_common_array_methods<Owner>(owner_cls);
 }
 
-void declare_array_classes(py::module_& m);
-void define_tavrel_classes();
-void define_soarray_classes();
+void register_tavrel_classes(py::module_& m);
+void register_soarray_classes(py::module_& m);
 
 }  // namespace pytavrel

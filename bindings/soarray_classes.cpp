@@ -2,6 +2,8 @@
 
 namespace pytavrel {
 
-void define_soarray_classes() { define_layout<tavrel::SOArrayPolicy>(); }
+void register_soarray_classes(py::module_& m) {
+    register_layout<tavrel::SOArrayPolicy>(m, "SOArrayView", "SOArrayRef", "SOArray");
+}
 
 }  // namespace pytavrel

@@ -2,11 +2,8 @@
 
 namespace pytavrel {
 
-void declare_array_classes(py::module_& m) {
-    declare_layout<tavrel::TavrelOffsetsPolicy>(m, "TavrelView", "TavrelRef", "Tavrel");
-    declare_layout<tavrel::SOArrayPolicy>(m, "SOArrayView", "SOArrayRef", "SOArray");
+void register_tavrel_classes(py::module_& m) {
+    register_layout<tavrel::TavrelOffsetsPolicy>(m, "TavrelView", "TavrelRef", "Tavrel");
 }
-
-void define_tavrel_classes() { define_layout<tavrel::TavrelOffsetsPolicy>(); }
 
 }  // namespace pytavrel

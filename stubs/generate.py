@@ -1,7 +1,8 @@
 """Writes the type stubs of the built _pytavrel module to stubs/_pytavrel-stubs/__init__.pyi.
 
 pybind11-stubgen writes the stubs; then they are adjusted for type checkers:
-the builtin ``bool`` is qualified, because the module's attribute ``bool`` (a
+classes that signatures name by their C++ type (those registered after the
+method naming them) get their Python names; the builtin ``bool`` is qualified, because the module's attribute ``bool`` (a
 DType member) shadows it; DType members become enum members with their values;
 and element-wise ``__eq__``/``__ne__`` and the unhashable ``__hash__`` are marked
 as the deliberate overrides of ``object`` they are, as NumPy's own stubs mark them.
@@ -20,8 +21,14 @@ STUB = pathlib.Path(__file__).parent / "_pytavrel-stubs" / "__init__.pyi"
 def generate() -> str:
     with tempfile.TemporaryDirectory() as out:
         subprocess.run([sys.executable, "-m", "pybind11_stubgen", "_pytavrel", "--enum-class-locations",
-                        "DType:_pytavrel", "--exit-code", "-o", out], check=True, capture_output=True)
+                        "DType:_pytavrel", "--print-invalid-expressions-as-is", "-o", out],
+                       check=True, capture_output=True)
         text = (pathlib.Path(out) / "_pytavrel.pyi").read_text()
+    for layout, prefix in (("TavrelOffsetsPolicy", "Tavrel"), ("SOArrayPolicy", "SOArray")):
+        for storage, suffix in (("OwnerPolicy", ""), ("RefPolicy", "Ref"), ("ViewPolicy", "View")):
+            text = text.replace(f"tavrel::ArrayImpl<tavrel::{layout}, tavrel::{storage}>", prefix + suffix)
+    if "::" in text:
+        raise RuntimeError("a C++ type name is left in the stubs: " + text[text.index("::") - 40:][:120])
     import _pytavrel
 
     lines = []
