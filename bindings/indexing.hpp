@@ -160,8 +160,16 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
         assign_if<Array, tavrel::ArrayImpl<Layout, tavrel::RefPolicy>>(target, value) ||
         assign_if<Array, tavrel::ArrayImpl<Layout, tavrel::ViewPolicy>>(target, value))
         return;
+    // A value no conversion accepts (including strings that are not one
+    // character) is reported as such; errors of fill itself pass through.
     tavrel::Scalar scalar;
-    if (!scalar_from_python(value, true, scalar)) throw py::type_error("Unrecognized type for assignment!");
+    bool converted = false;
+    try {
+        converted = scalar_from_python(value, true, scalar);
+    } catch (const py::error_already_set&) {
+    } catch (const std::exception&) {
+    }
+    if (!converted) throw py::type_error("Unrecognized type for assignment!");
     target.fill(scalar);
 }
 

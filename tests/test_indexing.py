@@ -152,6 +152,9 @@ def test_setitem_reports_the_real_cause():
     c = tv.Tavrel([2], tv.char)
     c[0] = "x"
     assert c[0] == "x"
+    for value in ("ab", "", 2**70):
+        with pytest.raises(TypeError, match="^Unrecognized type for assignment!$"):
+            c[0] = value
 
 
 def test_views_keep_the_indexed_object_alive():
