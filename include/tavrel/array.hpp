@@ -94,8 +94,8 @@ struct SOArrayPolicy : LayoutPolicy<SOArrayPolicy> {
     bool is_indirect(std::int64_t k) const noexcept { return axis_offsets[k] >= 0; }
 };
 
-// The element buffer of an Owner: aligned, and for large arrays backed by huge
-// pages where the system offers them, so that first touches fault less.
+// The element buffer of an Owner: from malloc, as NumPy's own buffers, with huge
+// pages advised for large ones so that first touches fault less.
 struct BufferDeleter {
     void operator()(std::byte* p) const noexcept;
 };
@@ -169,15 +169,8 @@ public:
     }
     ArrayImpl& operator=(ArrayImpl&& other) noexcept {
         static_cast<Layout&>(*this) = other;
-        const void* old_data = other.data;
         static_cast<Storage&>(*this) = std::move(other);
-        if constexpr (is_ref) {
-            this->data = this->buffers.data();
-        } else if constexpr (is_owner) {
-            this->data = this->owned_buffer.get();
-        } else {
-            this->data = const_cast<void*>(old_data);
-        }
+        repoint_data(other);
         return *this;
     }
 
