@@ -237,6 +237,8 @@ T extreme(const Operand& op) {
             best = load<T>(p);
             first = false;
             i = 1;
+            nan = has_nan(best);
+            if (nan) return;
         }
         if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
             if (s == static_cast<std::int64_t>(sizeof(T))) {

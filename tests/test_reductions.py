@@ -48,6 +48,8 @@ def test_nan_propagates_through_min_and_max(dtype):
     x = np.array([1.0, np.nan, -5.0, np.inf], NUMPY_OF[dtype])
     a = tv.TavrelRef(x)
     assert math.isnan(a.max()) and math.isnan(a.min())
+    first = np.concatenate([[np.nan], np.arange(40.0)]).astype(NUMPY_OF[dtype])
+    assert math.isnan(tv.TavrelRef(first).max()) and math.isnan(tv.TavrelRef([first, first]).min())
     y = np.array([1.0, -np.inf, 7.0], NUMPY_OF[dtype])
     assert tv.TavrelRef(y).max() == 7.0 and tv.TavrelRef(y).min() == -np.inf
 

@@ -174,12 +174,26 @@ WRITES = {
 }
 
 
-@pytest.mark.parametrize("name", WRITES)
-@pytest.mark.parametrize("make", [lambda nd: tv.TavrelRef(nd)[0], lambda nd: tv.SOArrayRef([nd])[0],
-                                  lambda nd: tv.TavrelRef(nd, read_only=True)[0]], ids=["ref", "soref", "flag"])
-def test_no_write_through_read_only_arrays(name, make):
+def frozen_ref():
     nd = read_only()
+    return tv.TavrelRef(nd)[0], nd
+
+
+def frozen_gathered():
+    nd = read_only()
+    return tv.SOArrayRef([nd])[0], nd
+
+
+def flagged_ref():
+    nd = np.zeros(4)
+    return tv.TavrelRef(nd, read_only=True)[0], nd
+
+
+@pytest.mark.parametrize("name", WRITES)
+@pytest.mark.parametrize("make", [frozen_ref, frozen_gathered, flagged_ref], ids=lambda f: f.__name__)
+def test_no_write_through_read_only_arrays(name, make):
+    a, nd = make()
     original = nd.copy()
     with pytest.raises((ValueError, TypeError)):
-        WRITES[name](make(nd))
+        WRITES[name](a)
     np.testing.assert_array_equal(nd, original)

@@ -149,7 +149,6 @@ template <class Layout, class Storage>
 class ArrayImpl : public Layout, public Storage {
 public:
     using layout_type = Layout;
-    using storage_type = Storage;
     using Owner = ArrayImpl<Layout, OwnerPolicy>;
     using View = ArrayImpl<Layout, ViewPolicy>;
     static constexpr bool is_owner = std::is_same_v<Storage, OwnerPolicy>;
