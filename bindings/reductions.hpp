@@ -96,9 +96,9 @@ void register_reductions(Class& cls) {
             py::arg("axis") = py::none(), py::arg("out") = py::none(), py::arg("keepdims") = false, doc);
     };
     with_dtype("sum", Reduction::sum, true, "Sum of the elements over the given axes, as ndarray.sum.");
-    with_dtype("mean", Reduction::mean, false, "Mean of the elements over the given axes, as ndarray.mean.");
     without_dtype("max", Reduction::max, "Maximum of the elements over the given axes, as ndarray.max.");
     without_dtype("min", Reduction::min, "Minimum of the elements over the given axes, as ndarray.min.");
+    with_dtype("mean", Reduction::mean, false, "Mean of the elements over the given axes, as ndarray.mean.");
 }
 
 }  // namespace pytavrel

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "binary_kernels.hpp"
@@ -90,9 +91,13 @@ private:
     static T unit_leaf(const char* p, std::int64_t n) noexcept {
         typedef T Lanes __attribute__((vector_size(8 * sizeof(T))));
         if (n < 8) return strided_leaf<sizeof(T)>(p, n, sizeof(T));
-        Lanes r = load<Lanes>(p);
+        Lanes r, x;
+        std::memcpy(&r, p, sizeof r);
         std::int64_t i = 8;
-        for (; i < n - n % 8; i += 8) r += load<Lanes>(p + i * static_cast<std::int64_t>(sizeof(T)));
+        for (; i < n - n % 8; i += 8) {
+            std::memcpy(&x, p + i * static_cast<std::int64_t>(sizeof(T)), sizeof x);
+            r += x;
+        }
         T res = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
         for (; i < n; ++i) res += load<T>(p + i * static_cast<std::int64_t>(sizeof(T)));
         return res;
@@ -164,12 +169,6 @@ T pairwise_sum(const BlockSequence& seq, std::int64_t first, std::int64_t n) noe
 
 // ---- sums ----
 
-// acc += pairwise sum of the run.
-template <class T>
-void sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
-    store<T>(acc, plus(load<T>(acc), pairwise_sum<T>(p, n, s)));
-}
-
 // acc[i] += x[i].
 template <class T>
 void sum_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) {
@@ -194,6 +193,21 @@ void widening_sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) 
         for (std::int64_t i = 0; i < n; ++i) total += static_cast<U>(static_cast<Acc>(load<In>(p + i * s)));
     }
     store<Acc>(acc, static_cast<Acc>(static_cast<U>(load<Acc>(acc)) + total));
+}
+
+// acc += sum of the run: pairwise for floating, complex and vector values;
+// integers in any order (their additions wrap); bool as logical or.
+template <class T>
+void sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
+    if constexpr (std::is_same_v<T, bool>) {
+        bool any = load<bool>(acc);
+        for (std::int64_t i = 0; i < n && !any; ++i) any = load<bool>(p + i * s);
+        store<bool>(acc, any);
+    } else if constexpr (std::is_integral_v<T>) {
+        widening_sum_run<T, T>(acc, p, n, s);
+    } else {
+        store<T>(acc, plus(load<T>(acc), pairwise_sum<T>(p, n, s)));
+    }
 }
 
 template <class Acc, class In>
@@ -223,7 +237,8 @@ T unit_extreme(const char* p, std::int64_t n, T best, bool& nan) noexcept {
         Mask unordered{};
         for (; i + step <= n; i += step) {
             for (int k = 0; k < 4; ++k) {
-                const Lanes x = load<Lanes>(p + (i + k * lanes) * item);
+                Lanes x;
+                std::memcpy(&x, p + (i + k * lanes) * item, sizeof x);
                 acc[k] = (Max ? x > acc[k] : x < acc[k]) ? x : acc[k];
                 unordered |= x != x;
             }

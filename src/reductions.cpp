@@ -450,8 +450,8 @@ void ArrayImpl<L, S>::reduce_into(Reduction op, ReduceAxes axes, std::optional<D
     const engine::Operand in = engine::describe(*this);
     const engine::Operand target = engine::describe(out);
     engine::check_axes(in, axes);
-    engine::check_out_shape(in, axes, target, op);
     if (out.read_only) throw std::invalid_argument("output array is read-only");
+    engine::check_out_shape(in, axes, target, op);
     const DType compute = engine::computing_type(op, in.dtype, dtype, &target);
     engine::reduce(op, in, axes, compute, target, false);
 }

@@ -391,18 +391,26 @@ class TavrelView:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -668,18 +676,26 @@ class TavrelRef:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -941,18 +957,26 @@ class Tavrel:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1212,18 +1236,26 @@ class SOArrayView:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1489,18 +1521,26 @@ class SOArrayRef:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1762,18 +1802,26 @@ class SOArray:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
