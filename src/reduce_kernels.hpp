@@ -221,30 +221,43 @@ void widening_sum_slice(char* acc, std::int64_t sa, const char* p, std::int64_t 
 
 // ---- extremes ----
 
+// All lanes where a or b is NaN; one instruction for the baseline's registers.
+template <class Mask, class Lanes>
+inline Mask either_unordered(Lanes a, Lanes b) noexcept {
+    if constexpr (sizeof(Lanes) == 16 && std::is_same_v<decltype(a[0] + 0), float>)
+        return reinterpret_cast<Mask>(__builtin_ia32_cmpunordps(a, b));
+    else if constexpr (sizeof(Lanes) == 16)
+        return reinterpret_cast<Mask>(__builtin_ia32_cmpunordpd(a, b));
+    else
+        return (a != a) | (b != b);
+}
+
 // Max or min of a unit-stride run of floats or doubles, starting from `best`;
-// NaN is watched beside the comparisons and reported through `nan`.
-template <bool Max, class T>
+// NaN is watched beside the comparisons and reported through `nan`. Eight
+// independent accumulators of VectorBytes each (16: the baseline's registers).
+template <bool Max, class T, int VectorBytes = 16>
 T unit_extreme(const char* p, std::int64_t n, T best, bool& nan) noexcept {
-    typedef T Lanes __attribute__((vector_size(32)));
+    typedef T Lanes __attribute__((vector_size(VectorBytes)));
     typedef decltype(Lanes{} < Lanes{}) Mask;
-    constexpr std::int64_t lanes = 32 / sizeof(T);
-    constexpr std::int64_t step = 4 * lanes;
+    constexpr std::int64_t lanes = VectorBytes / sizeof(T);
+    constexpr int accumulators = 8;
+    constexpr std::int64_t step = accumulators * lanes;
     constexpr auto item = static_cast<std::int64_t>(sizeof(T));
     std::int64_t i = 0;
     if (n >= step) {
-        Lanes acc[4];
+        Lanes acc[accumulators];
         for (auto& a : acc) a = Lanes{} + best;
         Mask unordered{};
         for (; i + step <= n; i += step) {
-            for (int k = 0; k < 4; ++k) {
-                Lanes x;
-                std::memcpy(&x, p + (i + k * lanes) * item, sizeof x);
-                acc[k] = (Max ? x > acc[k] : x < acc[k]) ? x : acc[k];
-                unordered |= x != x;
+            Lanes x[accumulators];
+            for (int k = 0; k < accumulators; ++k) {
+                std::memcpy(&x[k], p + (i + k * lanes) * item, sizeof x[k]);
+                acc[k] = (Max ? x[k] > acc[k] : x[k] < acc[k]) ? x[k] : acc[k];
             }
+            for (int k = 0; k < accumulators; k += 2) unordered |= either_unordered<Mask>(x[k], x[k + 1]);
         }
         for (std::int64_t j = 0; j < lanes; ++j) nan = nan || unordered[j] != 0;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < accumulators; ++k)
             for (std::int64_t j = 0; j < lanes; ++j) best = (Max ? acc[k][j] > best : acc[k][j] < best) ? acc[k][j] : best;
     }
     for (; i < n; ++i) {

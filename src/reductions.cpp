@@ -234,6 +234,36 @@ bool sum_over_blocks(const Frame& f, DType t) {
     return dispatch(t, by_type);
 }
 
+// Walks the frame; when its innermost axis is kept and an outer axis is
+// reduced (slices added into rows of accumulators), long rows are cut into
+// tiles and the walk runs once per tile, so that a tile of accumulators stays
+// in cache while every slice is added to it. Each accumulator still receives
+// its slices in the same order.
+template <class Run>
+void walk_in_tiles(const Frame& f, std::int64_t item, Run&& run) {
+    constexpr std::int64_t kTileBytes = 16 * 1024;
+    const std::int64_t inner = f.ndim - 1;
+    const std::int64_t n = f.shape[inner];
+    const std::int64_t tile = std::max<std::int64_t>(kTileBytes / item, 1);
+    bool reduced_outer = false;
+    for (std::int64_t k = 0; k < inner; ++k) reduced_outer = reduced_outer || (f.ops[0].strides[k] == 0 && f.shape[k] > 1);
+    if (f.ops[0].strides[inner] == 0 || !reduced_outer || n <= tile) {
+        walk(f, run);
+        return;
+    }
+    for (std::int64_t start = 0; start < n; start += tile) {
+        Frame part = f;
+        part.shape[inner] = std::min(tile, n - start);
+        for (int o = 0; o < f.nops; ++o) {
+            // The innermost axis is direct and comes after any indirect one.
+            const std::int64_t bytes = start * f.ops[o].strides[inner];
+            if (f.ops[o].indirect_axis >= 0) part.ops[o].post_offset += bytes;
+            else part.ops[o].base += bytes;
+        }
+        walk(part, run);
+    }
+}
+
 // Runs the kernels over the operand beside the spread accumulator. Values of
 // another type are converted in buffers; runs into one accumulator element
 // fill a buffer across runs, as NumPy's buffered reduction does.
@@ -242,7 +272,7 @@ void accumulate(const Operand& acc, const Operand& in, const Kernels& k, Convert
     const Frame frame = make_frame(ops, 2);
     if (!convert) {
         if (is_sum && sum_over_blocks(frame, acc.dtype)) return;
-        walk(frame, [&k](char* const* p, std::int64_t n, const std::int64_t* s) {
+        walk_in_tiles(frame, itemsize_of(acc.dtype), [&k](char* const* p, std::int64_t n, const std::int64_t* s) {
             if (s[0] == 0) k.run(p[0], p[1], n, s[1]);
             else k.slice(p[0], s[0], p[1], s[1], n);
         });
@@ -257,7 +287,7 @@ void accumulate(const Operand& acc, const Operand& in, const Kernels& k, Convert
         if (filled) k.run(pending, values, filled, item);
         filled = 0;
     };
-    walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+    walk_in_tiles(frame, item, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
         if (s[0] == 0) {
             if (p[0] != pending) {
                 flush();
@@ -367,8 +397,10 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
     }
     const Operand spread_acc = spread(acc, in, axes);
     if (extreme) {
-        // Start from the first element along the reduced axes; with one reduced
-        // axis the walk then skips it, as NumPy does.
+        // Start from the first element along the reduced axes. With one reduced
+        // axis that is not the innermost, the walk then skips that first slice,
+        // as NumPy does; otherwise it meets the first element again, which
+        // changes no extreme and keeps unit-stride runs aligned.
         Operand first = in, first_acc = spread_acc;
         std::int64_t only = -1, reduced_axes = 0;
         for (std::int64_t k = 0; k < in.ndim; ++k) {
@@ -379,7 +411,7 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
         }
         copy_cast(first_acc, first);
         Operand rest = in;
-        if (reduced_axes == 1) {
+        if (reduced_axes == 1 && only != in.ndim - 1) {
             advance(rest, only, rest.strides[only]);
             rest.shape[only] -= 1;
         }
