@@ -222,3 +222,20 @@ def test_values_with_nan_and_complex_order():
     for name in NAMES:
         for axis in (0, 1):
             assert_matches(getattr(a, name)(axis=axis), numpy_result(c, name, axis=axis))
+
+
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.int16], ids=lambda t: t.__name__)
+def test_long_rows_match_numpy(dtype):
+    # Rows longer than the accumulator tiles, with outer and middle axes reduced.
+    frames = [sample(dtype, (3, 7, 1500), 30 + i) for i in range(4)]
+    if np.dtype(dtype).kind == "f":
+        frames[2][1, 3, 1400] = np.nan
+    stacked = np.stack(frames)
+    r = tv.SOArrayRef(frames)
+    for name in NAMES:
+        for axis in (0, 2, (0, 2), (0, 1, 2)):
+            assert_matches(getattr(r, name)(axis=axis), numpy_result(stacked, name, axis=axis))
+    ours, theirs = np.zeros((3, 7, 1500)), np.zeros((3, 7, 1500))
+    r.mean(axis=0, out=ours)
+    stacked.mean(axis=0, out=theirs)
+    np.testing.assert_array_equal(ours, theirs)
