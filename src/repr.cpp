@@ -251,6 +251,11 @@ std::vector<std::int64_t> shown(std::int64_t n, bool summarize, std::int64_t edg
     return idx;
 }
 
+// The length of UTF-8 text in characters (the lines are measured as Python measures text).
+std::int64_t characters(const std::string& text) {
+    return std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
 template <class T>
 class Writer {
 public:
@@ -285,7 +290,7 @@ private:
     // when it would not fit and a new line would help.
     static void extend_line(std::string& s, std::string& line, const std::string& word, std::int64_t width,
                             const std::string& hanging) {
-        bool wrap = static_cast<std::int64_t>(line.size() + word.size()) > width;
+        bool wrap = characters(line) + characters(word) > width;
         if (line.size() <= hanging.size()) wrap = false;
         if (wrap) {
             const auto end = line.find_last_not_of(' ');
