@@ -122,12 +122,12 @@ def test_setitem_like_numpy(key):
 def test_setitem_source_may_carry_leading_unit_axes(lead):
     x = sample(np.float64, (3, 4), 24)
     for label, a, expected in forms(x):
-        value = sample(np.int32, lead + expected.shape[-1:], 25)
+        value = sample(np.int32, lead + expected.shape, 25)
         ref_cls = tv.TavrelRef if label.startswith("tavrel") else tv.SOArrayRef
         # A Ref of value has a leading indirect axis of extent 1 as well.
-        for source in (value, ref_cls(value.reshape(lead[1:] + value.shape[-1:]))):
+        for source in (value, value[..., ::-1, :], ref_cls(value.reshape(lead[1:] + expected.shape))):
             want = expected.copy()
-            want[...] = value
+            want[...] = np.asarray(source)
             a[...] = source
             np.testing.assert_array_equal(np.asarray(a), want, err_msg=label)
     with pytest.raises(ValueError, match=r"could not broadcast input array from shape \(2,1,4\) into shape \(4,\)"):
