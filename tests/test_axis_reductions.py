@@ -36,7 +36,8 @@ def assert_matches(got, want, bound=None):
         np.testing.assert_array_equal(got, want)
     else:
         eps = np.finfo(want.dtype).eps
-        assert np.all(np.abs(got.astype(np.float64) - want) <= 8 * eps * np.asarray(bound)), (got, want)
+        wide = np.complex128 if want.dtype.kind == "c" else np.float64
+        assert np.all(np.abs(got.astype(wide) - want) <= 8 * eps * np.asarray(bound)), (got, want)
 
 
 def valid(axis, ndim):
@@ -45,7 +46,8 @@ def valid(axis, ndim):
 
 
 @pytest.mark.parametrize("name", NAMES)
-@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.int16, np.uint8, np.bool_], ids=lambda t: t.__name__)
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.complex64, np.int16, np.uint8, np.bool_],
+                         ids=lambda t: t.__name__)
 def test_axis_keepdims_table_on_every_form(name, dtype):
     x = sample(dtype, (4, 5, 6), 21)
     for label, a, expected in forms(x):
@@ -59,8 +61,8 @@ def test_axis_keepdims_table_on_every_form(name, dtype):
                 # order; there float sums agree within rounding, elsewhere exactly.
                 reordered = any(word in label for word in ("reversed", "strided", "transposed"))
                 bound = None
-                if reordered and expected.dtype.kind == "f" and name in ("sum", "mean"):
-                    bound = numpy_result(np.abs(expected.astype(np.float64)), name, axis=axis, keepdims=keepdims)
+                if reordered and expected.dtype.kind in "fc" and name in ("sum", "mean"):
+                    bound = numpy_result(np.abs(expected).astype(np.float64), name, axis=axis, keepdims=keepdims)
                 assert_matches(got, want, bound)
 
 
