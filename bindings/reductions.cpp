@@ -50,17 +50,26 @@ std::optional<tavrel::DType> parse_reduce_dtype(const py::handle& dtype) {
     }
 }
 
-void check_reduce_keywords(const char* method, const py::kwargs& kwargs, bool accepts_initial) {
+std::optional<tavrel::Scalar> reduce_keywords(const char* method, const py::kwargs& kwargs, bool accepts_initial) {
+    std::optional<tavrel::Scalar> initial;
     for (const auto& [key, value] : kwargs) {
         const std::string name = py::str(key);
         if (name == "where") {
             if (value.is(py::bool_(true))) continue;
             throw py::type_error(std::string(method) + "() supports no 'where' mask; only where=True");
         }
-        if (name == "initial" && accepts_initial)
-            throw py::type_error(std::string(method) + "() does not support 'initial'");
+        if (name == "initial" && accepts_initial) {
+            if (value.is_none()) continue;
+            tavrel::Scalar start;
+            if (!scalar_from_python(value, true, start))
+                throw py::type_error(std::string(method) + "() initial must be a number, got " +
+                                     py::repr(value).cast<std::string>());
+            initial = start;
+            continue;
+        }
         throw py::type_error(std::string(method) + "() got an unexpected keyword argument '" + name + "'");
     }
+    return initial;
 }
 
 }  // namespace pytavrel

@@ -24,9 +24,10 @@ tavrel::ReduceAxes parse_reduce_axes(const py::handle& axis, std::int64_t ndim, 
 // The type sum and mean compute in: None or a DType member.
 std::optional<tavrel::DType> parse_reduce_dtype(const py::handle& dtype);
 
-// Refuses the keywords NumPy passes only when its caller gives them and that
-// are not implemented (initial, and where other than True), and unknown ones.
-void check_reduce_keywords(const char* method, const py::kwargs& kwargs, bool accepts_initial);
+// The keywords NumPy passes only when its caller gives them: `initial` (for
+// sum, max and min; None means none) is returned; `where` is refused unless it
+// is True, and so is any unknown keyword.
+std::optional<tavrel::Scalar> reduce_keywords(const char* method, const py::kwargs& kwargs, bool accepts_initial);
 
 // Calls f with the View of an array of this module (either layout, any
 // storage); false when obj is not one.
@@ -47,11 +48,12 @@ bool with_module_view(const py::handle& obj, F&& f) {
 // otherwise a new Owner, or `out` itself when it is given.
 template <class Array>
 py::object reduce_call(const Array& a, tavrel::Reduction op, const py::handle& axis, const py::handle& dtype,
-                       const py::handle& out, const py::handle& keepdims_flag) {
+                       const py::handle& out, const py::handle& keepdims_flag,
+                       const std::optional<tavrel::Scalar>& initial) {
     const int keepdims = PyObject_IsTrue(keepdims_flag.ptr());
     if (keepdims < 0) throw py::error_already_set();
     const std::optional<tavrel::DType> computing = parse_reduce_dtype(dtype);
-    if (axis.is_none() && !computing && out.is_none() && !keepdims) {
+    if (axis.is_none() && !computing && out.is_none() && !keepdims && !initial) {
         switch (op) {
             case tavrel::Reduction::sum: return scalar_to_python(a.sum());
             case tavrel::Reduction::mean: return scalar_to_python(a.mean());
@@ -61,12 +63,12 @@ py::object reduce_call(const Array& a, tavrel::Reduction op, const py::handle& a
     }
     const tavrel::ReduceAxes axes = parse_reduce_axes(axis, a.ndim(), keepdims != 0);
     if (!out.is_none()) {
-        auto into = [&](const auto& view) { a.reduce_into(op, axes, computing, view); };
+        auto into = [&](const auto& view) { a.reduce_into(op, axes, computing, view, initial); };
         if (py::isinstance<py::array>(out)) into(pyarray_to_view<typename Array::View>(py::reinterpret_borrow<py::array>(out)));
         else if (!with_module_view(out, into)) throw py::type_error("return arrays must be of ArrayType");
         return py::reinterpret_borrow<py::object>(out);
     }
-    typename Array::Owner result = a.reduce(op, axes, computing);
+    typename Array::Owner result = a.reduce(op, axes, computing, initial);
     if (result.ndim() == 0) return scalar_to_python(result.as_view().get_scalar(result.data));
     return py::cast(std::move(result));
 }
@@ -79,8 +81,7 @@ void register_reductions(Class& cls) {
             name,
             [op, name, accepts_initial](const Array& a, const py::object& axis, const py::object& dtype,
                                         const py::object& out, const py::object& keepdims, const py::kwargs& kwargs) {
-                check_reduce_keywords(name, kwargs, accepts_initial);
-                return reduce_call(a, op, axis, dtype, out, keepdims);
+                return reduce_call(a, op, axis, dtype, out, keepdims, reduce_keywords(name, kwargs, accepts_initial));
             },
             py::arg("axis") = py::none(), py::arg("dtype") = py::none(), py::arg("out") = py::none(),
             py::arg("keepdims") = false, doc);
@@ -90,8 +91,7 @@ void register_reductions(Class& cls) {
             name,
             [op, name](const Array& a, const py::object& axis, const py::object& out, const py::object& keepdims,
                        const py::kwargs& kwargs) {
-                check_reduce_keywords(name, kwargs, true);
-                return reduce_call(a, op, axis, py::none(), out, keepdims);
+                return reduce_call(a, op, axis, py::none(), out, keepdims, reduce_keywords(name, kwargs, true));
             },
             py::arg("axis") = py::none(), py::arg("out") = py::none(), py::arg("keepdims") = false, doc);
     };

@@ -5,8 +5,6 @@
 // accumulator element or, when the innermost axis is kept, added element by
 // element into a run of accumulators, so that an outer axis is reduced slice
 // after slice in order, as NumPy reduces it.
-#include <bit>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -382,10 +380,14 @@ void divide_by_count(const Operand& out, std::int64_t count) {
 // `compute`. out is accumulated in place when it holds that type and cannot
 // share memory with the operand; otherwise a temporary holds the result,
 // which is then cast into out.
-void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, const Operand& out, bool fresh_out) {
+void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, const Operand& out, bool fresh_out,
+            const std::optional<Scalar>& initial) {
     const std::int64_t count = reduced_count(in, axes);
     const bool extreme = op == Reduction::min || op == Reduction::max;
-    if (extreme && count == 0)
+    if (op == Reduction::mean && initial) throw type_error("mean takes no initial value");
+    ElementBuffer start{};
+    if (initial) scalar_to_element(*initial, compute, start.bytes);
+    if (extreme && count == 0 && !initial)
         throw std::invalid_argument(std::string("zero-size array to reduction operation ") + ufunc_name(op) +
                                     " which has no identity");
     const bool in_place = out.dtype == compute && (fresh_out || !may_overlap(out, in));
@@ -396,7 +398,11 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
         acc = dense_operand(temporary.get(), compute, out.ndim, out.shape);
     }
     const Operand spread_acc = spread(acc, in, axes);
-    if (extreme) {
+    if (extreme && initial) {
+        fill_operand(acc, start.bytes);
+        const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
+        if (in.size() > 0) accumulate(spread_acc, in, k, nullptr, false);
+    } else if (extreme) {
         // Start from the first element along the reduced axes. With one reduced
         // axis that is not the innermost, the walk then skips that first slice,
         // as NumPy does; otherwise it meets the first element again, which
@@ -420,8 +426,7 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
         const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
         if (rest.size() > 0) accumulate(rest_acc, rest, k, nullptr, false);
     } else {
-        const ElementBuffer zero{};
-        fill_operand(acc, zero.bytes);
+        fill_operand(acc, start.bytes);
         const Kernels direct = sum_kernels(compute, in.dtype);
         if (direct.run) accumulate(spread_acc, in, direct, nullptr, true);
         else accumulate(spread_acc, in, sum_kernels(compute, compute), conversion(in.dtype, compute), true);
@@ -437,7 +442,7 @@ ReduceAxes every_axis(const Operand& in) {
 Scalar reduce_to_scalar(Reduction op, const Operand& in) {
     const DType compute = computing_type(op, in.dtype, std::nullopt, nullptr);
     ElementBuffer value;
-    reduce(op, in, every_axis(in), compute, scalar_operand(value.bytes, compute), true);
+    reduce(op, in, every_axis(in), compute, scalar_operand(value.bytes, compute), true, std::nullopt);
     auto read = [&]<class T>() -> Scalar { return Scalar(std::in_place_type<T>, load<T>(reinterpret_cast<const char*>(value.bytes))); };
     return dispatch(compute, read);
 }
@@ -463,29 +468,29 @@ Scalar ArrayImpl<L, S>::max() const {
 }
 
 template <class L, class S>
-typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::reduce(Reduction op, ReduceAxes axes,
-                                                        std::optional<DType> dtype) const {
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::reduce(Reduction op, ReduceAxes axes, std::optional<DType> dtype,
+                                                        const std::optional<Scalar>& initial) const {
     const engine::Operand in = engine::describe(*this);
     engine::check_axes(in, axes);
     const DType compute = engine::computing_type(op, in.dtype, dtype, nullptr);
     std::int64_t ndim = 0, shape[kMaxAxes];
     engine::result_shape(in, axes, ndim, shape);
     Owner out = make_owner<L>(shape, ndim, compute);
-    engine::reduce(op, in, axes, compute, engine::describe(out), true);
+    engine::reduce(op, in, axes, compute, engine::describe(out), true, initial);
     return out;
 }
 
 template <class L, class S>
 template <class OutView>
-void ArrayImpl<L, S>::reduce_into(Reduction op, ReduceAxes axes, std::optional<DType> dtype,
-                                  const OutView& out) const {
+void ArrayImpl<L, S>::reduce_into(Reduction op, ReduceAxes axes, std::optional<DType> dtype, const OutView& out,
+                                  const std::optional<Scalar>& initial) const {
     const engine::Operand in = engine::describe(*this);
     const engine::Operand target = engine::describe(out);
     engine::check_axes(in, axes);
     if (out.read_only) throw std::invalid_argument("output array is read-only");
     engine::check_out_shape(in, axes, target, op);
     const DType compute = engine::computing_type(op, in.dtype, dtype, &target);
-    engine::reduce(op, in, axes, compute, target, false);
+    engine::reduce(op, in, axes, compute, target, false, initial);
 }
 
 #define TAVREL_INSTANTIATE(L, S)                                                                             \
@@ -493,9 +498,12 @@ void ArrayImpl<L, S>::reduce_into(Reduction op, ReduceAxes axes, std::optional<D
     template Scalar ArrayImpl<L, S>::mean() const;                                                           \
     template Scalar ArrayImpl<L, S>::min() const;                                                            \
     template Scalar ArrayImpl<L, S>::max() const;                                                            \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::reduce(Reduction, ReduceAxes, std::optional<DType>) const; \
-    template void ArrayImpl<L, S>::reduce_into(Reduction, ReduceAxes, std::optional<DType>, const TavrelView&) const; \
-    template void ArrayImpl<L, S>::reduce_into(Reduction, ReduceAxes, std::optional<DType>, const SOArrayView&) const;
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::reduce(Reduction, ReduceAxes, std::optional<DType>,        \
+                                                            const std::optional<Scalar>&) const;                  \
+    template void ArrayImpl<L, S>::reduce_into(Reduction, ReduceAxes, std::optional<DType>, const TavrelView&,     \
+                                               const std::optional<Scalar>&) const;                               \
+    template void ArrayImpl<L, S>::reduce_into(Reduction, ReduceAxes, std::optional<DType>, const SOArrayView&,    \
+                                               const std::optional<Scalar>&) const;
 TAVREL_FOR_EACH_ARRAY(TAVREL_INSTANTIATE)
 #undef TAVREL_INSTANTIATE
 

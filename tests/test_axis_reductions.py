@@ -167,11 +167,24 @@ def test_read_only_out_and_refused_arguments(gathered):
         r.sum(axis=0, out=read_only)
     with pytest.raises(ValueError, match="^output array is read-only$"):
         r.sum(axis=0, out=tv.TavrelRef(np.zeros((4, 5)), read_only=True)[0])
-    for call in (lambda: r.sum(initial=5), lambda: r.max(axis=0, initial=0), lambda: r.mean(where=[True] * 5),
-                 lambda: r.sum(dtype=np.float64), lambda: r.min(colour=1), lambda: r.mean(initial=1)):
+    for call in (lambda: r.mean(where=[True] * 5), lambda: r.sum(dtype=np.float64), lambda: r.min(colour=1),
+                 lambda: r.mean(initial=1), lambda: r.max(initial=[1])):
         with pytest.raises(TypeError):
             call()
     assert r.sum(where=True) == int(np.asarray(r).sum())
+
+
+@pytest.mark.parametrize("name", ["sum", "max", "min"])
+def test_initial(gathered, name):
+    r, stacked = gathered
+    for initial in (None, 5, -1000, 2.5):
+        for axis in (0, (1, 2), None):
+            assert_matches(getattr(r, name)(axis=axis, initial=initial),
+                           numpy_result(stacked, name, axis=axis, initial=initial))
+    empty = np.zeros((0, 3), np.float32)
+    assert_matches(getattr(tv.TavrelRef(empty)[0], name)(axis=0, initial=7), getattr(empty, name)(axis=0, initial=7))
+    with pytest.raises(OverflowError):
+        getattr(tv.TavrelRef(np.ones(3, np.uint8)), name)(initial=-1)
 
 
 @pytest.mark.parametrize("name", NAMES)

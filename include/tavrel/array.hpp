@@ -268,13 +268,16 @@ public:
     Scalar min() const;
     Scalar max() const;
     // Reduction over the axes in `axes` by NumPy's rules; `dtype` is the type
-    // sum and mean compute in (NumPy's default when empty). The result is a new
+    // sum and mean compute in (NumPy's default when empty); `initial` is the
+    // value sum, min and max start from (NumPy's `initial`). The result is a new
     // Owner, with no axes when every axis is reduced without keepdims.
-    Owner reduce(Reduction op, ReduceAxes axes, std::optional<DType> dtype) const;
+    Owner reduce(Reduction op, ReduceAxes axes, std::optional<DType> dtype,
+                 const std::optional<Scalar>& initial = std::nullopt) const;
     // The same, written into out (a View of either layout), which must have the
     // result's shape; values are cast into it as NumPy's reductions cast (unsafe).
     template <class OutView>
-    void reduce_into(Reduction op, ReduceAxes axes, std::optional<DType> dtype, const OutView& out) const;
+    void reduce_into(Reduction op, ReduceAxes axes, std::optional<DType> dtype, const OutView& out,
+                     const std::optional<Scalar>& initial = std::nullopt) const;
 
 #define TAVREL_DECLARE_BINARY(op)                                  \
     template <SameLayoutArray<Layout> Other>                        \
