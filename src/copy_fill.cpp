@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "convert.hpp"
+#include "cpu_dispatch.hpp"
 #include "element_access.hpp"
 #include "engine.hpp"
 #include "instantiate.hpp"
@@ -35,17 +36,27 @@ struct Bytes {
     unsigned char b[N];
 };
 
+using FillFn = void (*)(char* dst, std::int64_t n, std::int64_t stride, const void* value);
+
+template <class U>
+struct FillKernel {
+    [[gnu::always_inline]] static void run(char* dst, std::int64_t n, std::int64_t stride, const void* value) {
+        const U v = load<U>(static_cast<const char*>(value));
+        if (stride == static_cast<std::int64_t>(sizeof(U))) {
+            for (std::int64_t i = 0; i < n; ++i) store<U>(dst + i * sizeof(U), v);
+        } else {
+            for (std::int64_t i = 0; i < n; ++i) store<U>(dst + i * stride, v);
+        }
+    }
+};
+
 template <class U>
 void fill_with(const Frame& frame, const void* value) {
-    const U v = load<U>(static_cast<const char*>(value));
-    walk(frame, [&v](char* const* p, std::int64_t n, const std::int64_t* s) {
-        char* d = p[0];
-        if (s[0] == static_cast<std::int64_t>(sizeof(U))) {
-            for (std::int64_t i = 0; i < n; ++i) store<U>(d + i * sizeof(U), v);
-        } else {
-            for (std::int64_t i = 0; i < n; ++i) store<U>(d + i * s[0], v);
-        }
-    });
+    // Items of up to 8 bytes fill whole vector registers; wider ones are not worth a variant.
+    FillFn fill;
+    if constexpr (sizeof(U) <= 8) fill = select_kernel<FillKernel<U>, FillFn>();
+    else fill = &KernelVariants<FillKernel<U>, FillFn>::baseline;
+    walk(frame, [fill, value](char* const* p, std::int64_t n, const std::int64_t* s) { fill(p[0], n, s[0], value); });
 }
 
 }  // namespace
