@@ -1,6 +1,7 @@
 #include "convert.hpp"
 
 #include <array>
+#include <cstdint>
 #include <tuple>
 #include <utility>
 
@@ -33,15 +34,21 @@ using Types = std::tuple<
 #undef TAVREL_TYPE
     void>;
 
-// The table of one variant: pairs of vectorisable types get the variant's
-// loop, the others the baseline loop in both tables.
+// Pairs whose AVX2 variant is faster: measured, most pairs of vectorisable
+// types gain a third to a half; from bool, and uint64 to float64, lose.
+template <class From, class To>
+inline constexpr bool wide_conversion_v = vectorisable_v<From> && vectorisable_v<To> && !std::is_same_v<From, bool> &&
+                                          !(std::is_same_v<From, std::uint64_t> && std::is_same_v<To, double>);
+
+// The table of one variant: the pairs above get the variant's loop, the
+// others the baseline loop in both tables.
 template <Isa Variant, std::size_t F, std::size_t T>
 constexpr ConvertFn entry() {
     using From = std::tuple_element_t<F, Types>;
     using To = std::tuple_element_t<T, Types>;
     using Variants = KernelVariants<ConvertKernel<From, To>, ConvertFn>;
     if constexpr (!convertible_v<From, To>) return nullptr;
-    else if constexpr (Variant == Isa::avx2 && vectorisable_v<From> && vectorisable_v<To>) return &Variants::avx2;
+    else if constexpr (Variant == Isa::avx2 && wide_conversion_v<From, To>) return &Variants::avx2;
     else return &Variants::baseline;
 }
 
