@@ -122,15 +122,17 @@ def test_reused_large_buffers_are_never_shared():
 
 @pytest.mark.skipif(bool(os.environ.get("TAVREL_SANITIZE")), reason="resident size is meaningless under ASan")
 def test_freed_large_buffers_are_kept_within_a_bound():
+    # 40 MB each: above any size malloc serves from its heap, so that a freed
+    # buffer the cache does not keep goes back to the system.
     mb = 1 << 20
-    arrays = [tv.Tavrel([2 * mb], tv.float64) for _ in range(8)]
+    arrays = [tv.Tavrel([5 * mb], tv.float64) for _ in range(8)]
     for a in arrays:
         a.fill(1.0)
     before = resident_bytes()
     del arrays, a
     gc.collect()
     # At most four freed buffers stay resident: the other four are released.
-    assert before - resident_bytes() >= 4 * 16 * mb - 8 * mb
+    assert before - resident_bytes() >= 4 * 40 * mb - 8 * mb
 
 
 def test_wrapping_returns_the_reference_count():
