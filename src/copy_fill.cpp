@@ -101,7 +101,7 @@ void fill_with(const Frame& frame, const void* value, bool stream) {
 void fill_operand(const Operand& dst, const void* value) {
     const Operand* ops[] = {&dst};
     const Frame frame = make_frame(ops, 1);
-    const bool stream = worth_streaming(dst.size() * itemsize_of(dst.dtype));
+    const bool stream = worth_streaming_fill(dst.size() * itemsize_of(dst.dtype));
     // Filling depends only on the item size, not on the element type.
     switch (itemsize_of(dst.dtype)) {
         case 1: return fill_with<std::uint8_t>(frame, value, stream);

@@ -7,10 +7,14 @@
 
 namespace tavrel::engine {
 
-// Measured against NumPy on the same data: outputs of 40 MB and more gain a
-// third to a half; at 10 MB, which the shared cache still holds, they lose a
-// third.
+// Measured here (2 MiB per-core cache, a large cache shared with other
+// tenants): an output computed from an input of its size gains about a fifth
+// from 10 MiB on, and a third with a busy shared cache; a fill loses a tenth up
+// to 40 MiB, which the shared cache holds when it is quiet, and takes less than
+// half the time from 80 MiB on.
 bool worth_streaming(std::int64_t bytes) noexcept { return bytes >= (std::int64_t{16} << 20); }
+
+bool worth_streaming_fill(std::int64_t bytes) noexcept { return bytes >= (std::int64_t{64} << 20); }
 
 void stream_copy(char* dst, const char* src, std::int64_t bytes) noexcept {
     const auto misalignment = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(dst) & 15);

@@ -10,8 +10,12 @@
 
 namespace tavrel::engine {
 
-// Whether an output of this many bytes is large enough for streaming stores.
+// Whether an output of this many bytes, computed from or copied from inputs,
+// is large enough for streaming stores.
 bool worth_streaming(std::int64_t bytes) noexcept;
+
+// The same for an output written with one value, which reads nothing.
+bool worth_streaming_fill(std::int64_t bytes) noexcept;
 
 // Copies bytes from src to dst with streaming stores where dst is aligned
 // to 16 bytes (plain stores for the ends). Call stream_fence() after the last.

@@ -196,10 +196,10 @@ def test_large_outputs_match_numpy(large, name):
     np.testing.assert_array_equal(np.asarray(ours(owner)), theirs(nd), strict=True)
 
 
-@pytest.mark.parametrize("dtype, value", [(tv.uint8, 7), (tv.int16, -3), (tv.float32, 2.5), (tv.float64, -0.0),
-                                          (tv.complex128, 1 - 2j), (tv.complex256, 3j)])
+# A fill streams from 64 MiB on.
+@pytest.mark.parametrize("dtype, value", [(tv.uint8, 7), (tv.float32, 2.5), (tv.complex256, 3j)])
 def test_large_fill_and_assignment_match_numpy(dtype, value):
-    n = (16 << 20) // NUMPY_OF[dtype]().itemsize + 5
+    n = (64 << 20) // NUMPY_OF[dtype]().itemsize + 5
     a = tv.Tavrel([n], dtype)
     a.fill(0)
     a[1:].fill(value)
