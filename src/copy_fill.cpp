@@ -76,10 +76,9 @@ struct FillKernel {
 
 template <class U>
 void fill_with(const Frame& frame, const void* value, bool stream) {
-    // Items of up to 8 bytes fill whole vector registers; wider ones are not worth a variant.
-    FillFn fill;
-    if constexpr (sizeof(U) <= 8) fill = select_kernel<FillKernel<U>, FillFn>();
-    else fill = &KernelVariants<FillKernel<U>, FillFn>::baseline;
+    // Baseline only: measured, 32-byte stores into buffers that malloc aligns
+    // to 16 bytes split cache lines, and fill a third slower than 16-byte ones.
+    const FillFn fill = &KernelVariants<FillKernel<U>, FillFn>::baseline;
     if (!stream) {
         walk(frame, [fill, value](char* const* p, std::int64_t n, const std::int64_t* s) { fill(p[0], n, s[0], value); });
         return;
