@@ -69,9 +69,11 @@ void def_inplace(PyArrayClass<Array>& cls, const char* name, Op op) {
 // True when obj is an array of this module (of either layout and any storage).
 bool is_module_array(const py::handle& obj);
 
-template <class Array>
-py::object array_ufunc(const py::object& self, const py::object& ufunc, const std::string& method, const py::args& args,
-                       const py::kwargs& kwargs) {
+// A new ndarray with the elements of obj when obj is an array of this module, else obj.
+py::object exported_if_module_array(const py::handle& obj);
+
+inline py::object array_ufunc(const py::object& ufunc, const std::string& method, const py::args& args,
+                              const py::kwargs& kwargs) {
     // "at" works in place on its operand, which an exported copy cannot be.
     if (method == "at") return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     if (kwargs.contains("out")) {
@@ -80,13 +82,16 @@ py::object array_ufunc(const py::object& self, const py::object& ufunc, const st
         for (const py::handle o : outs)
             if (is_module_array(o)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     }
+    // Every other argument NumPy looks for overrides in (inputs, where=) is
+    // exported, so that NumPy does not come back here for it.
     py::list inputs;
-    for (const py::handle x : args) {
-        if (py::isinstance(x, self.get_type())) inputs.append(tavrel_to_numpy(x.cast<const Array&>()));
-        else inputs.append(x);
-    }
+    for (const py::handle x : args) inputs.append(exported_if_module_array(x));
+    py::dict keywords;
+    for (const auto& [name, value] : kwargs)
+        keywords[name] = name.equal(py::str("out")) ? py::reinterpret_borrow<py::object>(value)
+                                                    : exported_if_module_array(value);
     py::object target = method == "__call__" ? ufunc : ufunc.attr(method.c_str());
-    return target(*py::tuple(inputs), **kwargs);
+    return target(*py::tuple(inputs), **keywords);
 }
 
 template <class Array>
@@ -165,9 +170,9 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         },
         py::arg("dtype") = py::none(), py::arg("copy") = py::none());
     cls.def_property_readonly_static("__array_priority__", [](const py::object&) { return 100.0; });
-    cls.def("__array_ufunc__", [](const py::object& self, const py::object& ufunc, const std::string& method,
+    cls.def("__array_ufunc__", [](const py::object& /*self*/, const py::object& ufunc, const std::string& method,
                                   const py::args& args, const py::kwargs& kwargs) {
-        return array_ufunc<Array>(self, ufunc, method, args, kwargs);
+        return array_ufunc(ufunc, method, args, kwargs);
     });
 }
 
