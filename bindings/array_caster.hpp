@@ -1,7 +1,7 @@
 // The argument conversion of the six array classes. An object made by __new__
-// alone (Tavrel.__new__(Tavrel), copy protocols, a View class, which has no
-// constructor) has no record yet; pybind11 would hand such an object's
-// unconstructed storage to the method. Every method, property and operator
+// alone (Tavrel.__new__(Tavrel), or TavrelView.__new__(TavrelView) of a class
+// Python cannot construct) has no record yet; pybind11 would hand such an
+// object's unconstructed storage to the method. Every method, property and operator
 // receives its arrays through this conversion, so refusing here covers them all.
 #pragma once
 

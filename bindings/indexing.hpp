@@ -125,11 +125,14 @@ typename Array::View select(const Array& a, const py::handle& key) {
             ++k;
         } else {
             tavrel::AxisDescr d{k, item.length, slice_stride(a.strides[k], item), 0, a.is_indirect(k), false, 0};
+            // An empty slice addresses nothing; its start may lie one step past
+            // the axis, where the offset need not fit.
+            const std::int64_t start = item.length > 0 ? item.start : 0;
             if constexpr (std::is_same_v<typename Array::layout_type, tavrel::TavrelOffsetsPolicy>) {
-                d.position = a.axis_offsets[k] + item.start * a.strides[k];
+                d.position = a.axis_offsets[k] + start * a.strides[k];
             } else {
                 d.position = a.axis_offsets[k];
-                d.extra_offset = item.start * a.strides[k];
+                d.extra_offset = start * a.strides[k];
             }
             axes[k] = d;
             ++k;

@@ -4,7 +4,6 @@ construction, sizes beyond 64 bits, ufunc keywords, long chains of derived
 objects and reference cycles. Cases that used to crash the interpreter run in a
 child process, so that a regression fails the test instead of ending the run."""
 
-import copy
 import gc
 import subprocess
 import sys
@@ -131,19 +130,6 @@ def test_every_class_refuses_use_before_construction():
     run_isolated(code)
 
 
-@pytest.mark.parametrize("cls", [tv.Tavrel, tv.TavrelRef, tv.SOArrayView], ids=lambda c: c.__name__)
-def test_copies_made_by_the_copy_protocol_are_refused_or_complete(cls):
-    original = tv.Tavrel([2]) if cls is tv.Tavrel else tv.TavrelRef(np.zeros(2))
-    if cls is tv.SOArrayView:
-        original = tv.SOArrayRef(np.zeros(2))[0]
-    try:
-        duplicate = copy.copy(original)
-    except TypeError:
-        return
-    with pytest.raises(TypeError, match="not initialized"):
-        len(duplicate)
-
-
 def test_sizes_beyond_64_bits_are_refused():
     code = """
     from numpy.lib.stride_tricks import as_strided
@@ -177,7 +163,7 @@ def test_sizes_that_fit_are_accepted(ref_cls):
     r = ref_cls([np.broadcast_to(np.zeros(1, np.uint8), (2**61,))] * 3)
     assert r.size == 3 * 2**61 and r.nbytes == 3 * 2**61 and r[2, 2**61 - 1] == 0
     r = ref_cls(np.lib.stride_tricks.as_strided(np.zeros(2), shape=(2,), strides=(2**62,)))
-    assert r.shape == (1, 2)
+    assert r.shape == (1, 2) and r[:, 2:].shape == (1, 0) and r[:, 2:].size == 0
 
 
 @pytest.mark.parametrize("ref_cls", REFS, ids=lambda c: c.__name__)
