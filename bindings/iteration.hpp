@@ -26,6 +26,8 @@ void register_view_iterator() {
     py::class_<ViewIterator<View>>(py::handle(), "iterator", py::module_local(), anchored_class())
         .def("__iter__", [](const py::object& self) { return self; })
         .def("__next__", [](const py::object& self) {
+            // Only iterate() makes a usable iterator, and it always sets the anchor.
+            if (!anchor_of(self)) throw py::type_error("iterator object is not initialized: it was not made by iter()!");
             auto& it = self.cast<ViewIterator<View>&>();
             if (it.current == it.end) throw py::stop_iteration();
             View item = *it.current;

@@ -109,6 +109,14 @@ def test_every_class_refuses_use_before_construction():
         "view": lambda o: o.view(), "iter": iter, "add": lambda o: o + 1, "iadd": lambda o: o.__iadd__(1),
         "export": np.asarray, "ufunc": np.negative,
     }
+    iterator_classes = [type(iter(tv.Tavrel([1]))), type(iter(tv.SOArray([1])))]
+    for cls in iterator_classes:
+        try:
+            next(cls.__new__(cls))
+        except TypeError as e:
+            assert "not initialized" in str(e), e
+        else:
+            raise AssertionError("an unconstructed iterator was used")
     for cls in classes:
         for name, use in uses.items():
             try:
