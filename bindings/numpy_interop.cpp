@@ -12,9 +12,11 @@ constexpr struct {
     int type_number;
     tavrel::DType dtype;
 } kInbound[] = {
-    {2, tavrel::DType::uint8}, {4, tavrel::DType::uint16}, {6, tavrel::DType::uint32}, {8, tavrel::DType::uint64},
-    {1, tavrel::DType::int8},  {3, tavrel::DType::int16},  {5, tavrel::DType::int32},  {7, tavrel::DType::int64},
-    {0, tavrel::DType::bool_}, {11, tavrel::DType::float32}, {12, tavrel::DType::float64},
+    {2, tavrel::DType::uint8},       {4, tavrel::DType::uint16},     {6, tavrel::DType::uint32},
+    {8, tavrel::DType::uint64},      {1, tavrel::DType::int8},       {3, tavrel::DType::int16},
+    {5, tavrel::DType::int32},       {7, tavrel::DType::int64},      {0, tavrel::DType::bool_},
+    {11, tavrel::DType::float32},    {12, tavrel::DType::float64},   {14, tavrel::DType::complex64},
+    {15, tavrel::DType::complex128}, {16, tavrel::DType::complex256},
 };
 
 std::string shape_text(const NdarrayInfo& info) {
@@ -29,6 +31,16 @@ std::string strides_text(const NdarrayInfo& info) {
     return s + (info.ndim == 1 ? ",)" : ")");
 }
 
+// Strides matter only on axes that address more than one element, and not at
+// all in an empty array.
+bool strides_differ(const NdarrayInfo& info, const NdarrayInfo& first) {
+    bool empty = false;
+    for (std::int64_t k = 0; k < info.ndim; ++k) empty = empty || info.shape[k] == 0;
+    for (std::int64_t k = 0; k < info.ndim && !empty; ++k)
+        if (info.shape[k] > 1 && info.strides[k] != first.strides[k]) return true;
+    return false;
+}
+
 // Checked arithmetic for sizes: false when the result does not fit in 64 bits.
 bool multiply_fits(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 bool add_fits(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_add_overflow(a, b, &out); }
@@ -40,11 +52,11 @@ bool byte_span_fits(const NdarrayInfo& info) {
     for (std::int64_t k = 0; k < info.ndim; ++k)
         if (info.shape[k] == 0) return true;
     for (std::int64_t k = 0; k < info.ndim; ++k) {
+        if (info.shape[k] == 1) continue;
+        if (info.strides[k] == std::numeric_limits<std::int64_t>::min()) return false;
         std::int64_t reach = 0;
-        if (info.strides[k] == std::numeric_limits<std::int64_t>::min() && info.shape[k] > 1) return false;
-        if (!multiply_fits(info.shape[k] - 1, info.strides[k] < 0 ? -info.strides[k] : info.strides[k], reach) ||
-            !add_fits(span, reach, span))
-            return false;
+        const std::int64_t step = info.strides[k] < 0 ? -info.strides[k] : info.strides[k];
+        if (!multiply_fits(info.shape[k] - 1, step, reach) || !add_fits(span, reach, span)) return false;
     }
     return true;
 }
@@ -53,9 +65,13 @@ bool byte_span_fits(const NdarrayInfo& info) {
 
 tavrel::DType pydtype_to_dtype(py::handle dtype) {
     auto& api = py::detail::npy_api::get();
+    // Equivalence, not identity: an unpickled descriptor, one with metadata or
+    // np.longlong describes the same elements as the built-in one, while a
+    // byte-swapped or structured descriptor does not.
     for (const auto& row : kInbound) {
+        if (!dtype) break;
         PyObject* descr = api.PyArray_DescrFromType_(row.type_number);
-        const bool same = descr == dtype.ptr();
+        const bool same = descr && api.PyArray_EquivTypes_(descr, dtype.ptr());
         Py_XDECREF(descr);
         if (same) return row.dtype;
     }
@@ -104,7 +120,7 @@ std::vector<NdarrayInfo> inspect_ndarray_list(const py::tuple& items) {
         };
         if (info.dtype != first.dtype) differs("dtype", tavrel::to_string(info.dtype), tavrel::to_string(first.dtype));
         if (shape_text(info) != shape_text(first)) differs("shape", shape_text(info), shape_text(first));
-        if (strides_text(info) != strides_text(first)) differs("strides", strides_text(info), strides_text(first));
+        if (strides_differ(info, first)) differs("strides", strides_text(info), strides_text(first));
     }
     // The gathered array's element and byte counts must be countable, as NumPy
     // requires of every array.
