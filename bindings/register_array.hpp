@@ -10,7 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "array_caster.hpp"
 #include "indexing.hpp"
+#include "iteration.hpp"
+#include "lifetime.hpp"
 #include "numpy_interop.hpp"
 #include "reductions.hpp"
 #include "scalar_caster.hpp"
@@ -67,9 +70,11 @@ void def_inplace(PyArrayClass<Array>& cls, const char* name, Op op) {
 // True when obj is an array of this module (of either layout and any storage).
 bool is_module_array(const py::handle& obj);
 
-template <class Array>
-py::object array_ufunc(const py::object& self, const py::object& ufunc, const std::string& method, const py::args& args,
-                       const py::kwargs& kwargs) {
+// A new ndarray with the elements of obj when obj is an array of this module, else obj.
+py::object exported_if_module_array(const py::handle& obj);
+
+inline py::object array_ufunc(const py::object& ufunc, const std::string& method, const py::args& args,
+                              const py::kwargs& kwargs) {
     // "at" works in place on its operand, which an exported copy cannot be.
     if (method == "at") return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     if (kwargs.contains("out")) {
@@ -78,43 +83,43 @@ py::object array_ufunc(const py::object& self, const py::object& ufunc, const st
         for (const py::handle o : outs)
             if (is_module_array(o)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     }
+    // Every other argument NumPy looks for overrides in (inputs, where=) is
+    // exported, so that NumPy does not come back here for it.
     py::list inputs;
-    for (const py::handle x : args) {
-        if (py::isinstance(x, self.get_type())) inputs.append(tavrel_to_numpy(x.cast<const Array&>()));
-        else inputs.append(x);
-    }
+    for (const py::handle x : args) inputs.append(exported_if_module_array(x));
+    py::dict keywords;
+    for (const auto& [name, value] : kwargs)
+        keywords[name] = name.equal(py::str("out")) ? py::reinterpret_borrow<py::object>(value)
+                                                    : exported_if_module_array(value);
     py::object target = method == "__call__" ? ufunc : ufunc.attr(method.c_str());
-    return target(*py::tuple(inputs), **kwargs);
+    return target(*py::tuple(inputs), **keywords);
 }
 
 template <class Array>
 void register_common_array_methods(PyArrayClass<Array>& cls) {
     using Owner = typename Array::Owner;
-    const auto keep_self = py::keep_alive<0, 1>();
+    using View = typename Array::View;
 
     cls.def("__repr__", &Array::repr, py::is_operator());
     cls.def_property_readonly("shape", [](const Array& a) { return axis_tuple(a, a.shape); });
     cls.def_property_readonly("strides", [](const Array& a) { return axis_tuple(a, a.strides); });
     cls.def("__len__", [](const Array& a) -> std::int64_t { return a.ndim() >= 1 ? a.shape[0] : 0; });
-    // Each yielded View keeps the iterator, and through it the array, alive.
-    cls.def(
-        "__iter__",
-        [](const Array& a) {
-            return py::make_iterator<py::return_value_policy::move>(a.begin(), a.end(), py::keep_alive<0, 1>());
-        },
-        keep_self);
+    cls.def("__iter__", [](const Array& a) { return iterate(a); });
     cls.def_property_readonly("size", &Array::size, "The number of items in the array type.");
     cls.def_property_readonly("ndim", &Array::ndim, "The number of dimensions in the array type.");
     cls.def_property_readonly("itemsize", &Array::itemsize, "The size in bytes of a single item in the array type.");
     cls.def_property_readonly("nbytes", &Array::nbytes, "The total size in bytes of all items in the array type.");
     cls.def_property_readonly("dtype", &Array::dtype, "The data type of the underlying elements.");
     cls.def_property_readonly("is_contiguous", &Array::is_contiguous, "Check if the underlying data is contiguous");
-    cls.def("squeeze", &Array::squeeze, "Collapse and remove all axes of length 1.", keep_self);
+    cls.def(
+        "squeeze", [](const Array& a) { return ObjectOf<View>{view_object(a.squeeze(), object_of_record(a))}; },
+        "Collapse and remove all axes of length 1.");
     cls.def(
         "astype", [](const Array& a, tavrel::DType dtype) -> Owner { return a.astype(dtype); }, py::arg("dtype"),
         "Convert an Tavrel* to the specified data type.");
-    cls.def("view", &Array::view, "Convert the array to a *View type for use in view-only APIs (like kernels).",
-            keep_self);
+    cls.def(
+        "view", [](const Array& a) { return ObjectOf<View>{view_object(a.view(), object_of_record(a))}; },
+        "Convert the array to a *View type for use in view-only APIs (like kernels).");
     cls.def("__getitem__", [](const Array& a, const py::object& key) { return getitem(a, key); }, py::is_operator());
     cls.def(
         "__setitem__", [](const Array& a, const py::object& key, const py::object& value) { setitem(a, key, value); },
@@ -166,9 +171,9 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         py::arg("dtype") = py::none(), py::arg("copy") = py::none());
     cls.def_property_readonly_static("__array_priority__", [](const py::object&) { return 100.0; });
     // self is typed, so that a foreign self is refused with TypeError as by every other method.
-    cls.def("__array_ufunc__", [](const Array& self, const py::object& ufunc, const std::string& method,
+    cls.def("__array_ufunc__", [](const Array& /*self*/, const py::object& ufunc, const std::string& method,
                                   const py::args& args, const py::kwargs& kwargs) {
-        return array_ufunc<Array>(py::cast(&self, py::return_value_policy::reference), ufunc, method, args, kwargs);
+        return array_ufunc(ufunc, method, args, kwargs);
     });
 }
 
@@ -182,21 +187,28 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     using Ref = tavrel::ArrayImpl<Layout, tavrel::RefPolicy>;
     using Owner = tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>;
 
-    PyArrayClass<View> view_cls(m, view_name);
+    PyArrayClass<View> view_cls(m, view_name, anchored_class());
+    register_view_iterator<View>();
     register_common_array_methods<View>(view_cls);
 
-    PyArrayClass<Ref> ref_cls(m, ref_name);
-    // The Ref holds raw addresses: it keeps the ndarray, or the items of the
-    // list as they were when it was built, alive for as long as it exists.
-    ref_cls.def(py::init([](const py::array& data, bool read_only) { return pyarray_to_ref<Layout>(data, read_only); }),
-                py::arg("data"), py::arg("read_only") = false, py::keep_alive<1, 2>());
+    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class());
+    // The Ref holds raw addresses: its anchor is the ndarray, or one snapshot
+    // (tuple) of the list's items, the same items the record was built from.
+    auto construct_ref = [](py::detail::value_and_holder& v_h, Ref&& record, py::handle sources) {
+        py::detail::initimpl::construct<PyArrayClass<Ref>>(v_h, std::move(record), false);
+        set_anchor(reinterpret_cast<PyObject*>(v_h.inst), sources);
+    };
     ref_cls.def(
         "__init__",
-        [](py::detail::value_and_holder& v_h, const py::list& data, bool read_only) {
-            Ref record = pylist_to_ref<Layout>(data, read_only);
-            py::tuple sources(data);
-            py::detail::initimpl::construct<PyArrayClass<Ref>>(v_h, std::move(record), false);
-            py::detail::keep_alive_impl(reinterpret_cast<PyObject*>(v_h.inst), sources);
+        [construct_ref](py::detail::value_and_holder& v_h, const py::array& data, bool read_only) {
+            construct_ref(v_h, pyarray_to_ref<Layout>(data, read_only), data);
+        },
+        py::detail::is_new_style_constructor(), py::arg("data"), py::arg("read_only") = false);
+    ref_cls.def(
+        "__init__",
+        [construct_ref](py::detail::value_and_holder& v_h, const py::list& data, bool read_only) {
+            const py::tuple items(data);
+            construct_ref(v_h, pylist_to_ref<Layout>(items, read_only), items);
         },
         py::detail::is_new_style_constructor(), py::arg("data"), py::arg("read_only") = false);
     register_common_array_methods<Ref>(ref_cls);

@@ -40,7 +40,9 @@ Operand describe(const ArrayImpl<Layout, Storage>& a) {
         if constexpr (std::is_same_v<Layout, TavrelOffsetsPolicy>) {
             if (indirect) {
                 op.indirect_axis = k;
-                op.strides[k] = a.strides[k] * static_cast<std::int64_t>(sizeof(void*));
+                // An axis of at most one position never steps; its entry stride
+                // (from a slice with a huge step) may not fit once counted in bytes.
+                op.strides[k] = a.shape[k] > 1 ? a.strides[k] * static_cast<std::int64_t>(sizeof(void*)) : 0;
                 base += a.axis_offsets[k] * static_cast<std::int64_t>(sizeof(void*));
             } else {
                 op.strides[k] = a.strides[k];

@@ -214,3 +214,110 @@ def with_raises(f, numpy_error):
     except OUR_ERRORS:
         return
     raise AssertionError(f"NumPy raised {numpy_error!r}, we did not")
+
+
+class PlainSubclass(np.ndarray):
+    pass
+
+
+class RedirectedBuffer(np.ndarray):
+    """Hands a temporary to buffer consumers; the module must read the array's own memory."""
+
+    def __buffer__(self, flags):
+        return memoryview(np.zeros(self.shape, self.dtype))
+
+
+@st.composite
+def strided_sources(draw):
+    """Blocks of one shape and strides for a gathered Ref: reversed and stepped on any
+    axis, transposed, of an ndarray subclass, broadcast (stride 0) or with an axis of
+    one position and a huge stride. Returns the sources and whether they are writeable."""
+    dtype = draw(st.sampled_from(DTYPES))
+    shape = draw(hnp.array_shapes(min_dims=1, max_dims=3, min_side=1, max_side=4))
+    steps = [draw(st.sampled_from([1, -1, 2, -2, 3, -3])) for _ in shape]
+    count = draw(st.sampled_from([1, 2, 3, 11]))
+    form = draw(st.sampled_from(["ndarray", "transposed", "subclass", "redirected", "broadcast", "huge stride"]))
+    full = tuple(n * abs(s) for n, s in zip(shape, steps))
+    bases = [draw(hnp.arrays(dtype, full, elements=elements(dtype))) for _ in range(count)]
+    sources = [b[tuple(slice(None, None, s) for s in steps)] for b in bases]
+    if form == "transposed":
+        sources = [s.T for s in sources]
+    elif form == "subclass":
+        sources = [s.view(PlainSubclass) for s in sources]
+    elif form == "redirected":
+        sources = [s.view(RedirectedBuffer) for s in sources]
+    elif form == "broadcast":
+        sources = [np.broadcast_to(s[:1], s.shape) for s in sources]
+    elif form == "huge stride":
+        axis = draw(st.integers(0, len(shape)))
+        sources = [np.lib.stride_tricks.as_strided(s, shape=s.shape[:axis] + (1,) + s.shape[axis:],
+                                                    strides=s.strides[:axis] + (2**60,) + s.strides[axis:])
+                   for s in sources]
+    return sources, form != "broadcast"
+
+
+def stacked(sources):
+    return np.stack([np.asarray(s).view(np.ndarray) for s in sources])
+
+
+WRITES = st.one_of(
+    st.tuples(st.just("fill"), SCALARS),
+    st.tuples(st.just("setitem"), SCALARS | st.just("ndarray")),
+    st.tuples(st.just("inplace"), st.sampled_from(["+=", "*="]), SCALARS),
+    st.tuples(st.just("read")),
+)
+
+
+@settings(max_examples=EXAMPLES, deadline=None, suppress_health_check=list(HealthCheck))
+@given(drawn=strided_sources(), ref_cls=st.sampled_from([tv.TavrelRef, tv.SOArrayRef]), data=st.data())
+def test_gathered_strided_sources_match_numpy(drawn, ref_cls, data):
+    """Chained keys over a gathered Ref of strided sources, then writes through the
+    result: what we read equals NumPy on np.stack, and every write lands in the
+    sources exactly where NumPy's write lands in the stack."""
+    sources, writeable = drawn
+    note(f"{ref_cls.__name__} of {len(sources)} sources, strides {sources[0].strides}, "
+         f"type {type(sources[0]).__name__}")
+    ours = ref_cls(sources)
+    expected = stacked(sources)
+    expected.flags.writeable = writeable
+    theirs = expected
+    for _ in range(data.draw(st.integers(1, 3))):
+        key = data.draw(keys(theirs.shape))
+        note(f"[{key!r}]")
+        ours, theirs = ours[key], theirs[key]
+        if np.ndim(theirs) == 0:
+            assert ours == theirs or (np.isnan(ours) and np.isnan(theirs))
+            return
+        assert_same(ours, theirs, "read through chained keys")
+    for op in data.draw(st.lists(WRITES, min_size=1, max_size=3)):
+        note(f"operation {op!r}")
+        kind = op[0]
+        if kind == "fill":
+            apply_ours, apply_theirs = (lambda: ours.fill(op[1])), (lambda: theirs.__setitem__(Ellipsis, op[1]))
+        elif kind == "setitem":
+            where = data.draw(keys(theirs.shape))
+            value = op[1]
+            if value == "ndarray":
+                value_type = theirs.dtype.type if theirs.dtype.type in DTYPES else np.float64
+                value = data.draw(hnp.arrays(value_type, np.shape(theirs[where])[-1:], elements=elements(value_type)))
+            note(f"[{where!r}] = {value!r}")
+            apply_ours = lambda: ours.__setitem__(where, value)  # noqa: E731
+            apply_theirs = lambda: theirs.__setitem__(where, value)  # noqa: E731
+        elif kind == "inplace":
+            ours_op, ufunc = INPLACE[op[1]]
+            apply_ours = lambda: ours_op(ours, op[2])  # noqa: E731
+            apply_theirs = lambda: ufunc(theirs, op[2], out=theirs, casting="same_kind")  # noqa: E731
+        else:
+            apply_ours = apply_theirs = lambda: None  # noqa: E731
+        before = expected.copy()
+        _, error = expect(apply_theirs)
+        if error is not None:
+            with_raises(apply_ours, error)
+            if writeable:
+                expected[...] = before
+        else:
+            apply_ours()
+        assert_same(stacked(sources), expected, "sources after the write")
+        assert_same(ours, theirs, "result after the write")
+        for row, model_row in zip(ours, theirs):
+            assert_same(row, np.asarray(model_row), "iteration")

@@ -1,12 +1,16 @@
 // The array record ArrayImpl<Layout, Storage>: a strided N-dimensional array of
 // up to 10 axes whose elements may lie in several memory blocks. One axis may
 // be indirect: instead of a byte step it selects a block address from a table.
+// buffer_axis names it (-1 for none) in both layouts.
 //
 // Element location, starting from a = data and walking axes k = 0 .. ndim-1:
-//   Tavrel layout, k == buffer_axis: a = table a's entry (axis_offsets[k] + i*strides[k])
-//   Tavrel layout, other axes:       a += axis_offsets[k] + i*strides[k]   (bytes)
-//   SOArray layout, axis_offsets[k] < 0:  a += i*strides[k]
-//   SOArray layout, axis_offsets[k] >= 0: a = *(a + i*strides[k]) + axis_offsets[k]
+//   Tavrel layout, k == buffer_axis:  a = table a's entry (axis_offsets[k] + i*strides[k])
+//   Tavrel layout, other axes:        a += axis_offsets[k] + i*strides[k]   (bytes)
+//   SOArray layout, k == buffer_axis: a = *(a + i*strides[k]) + axis_offsets[k]
+//   SOArray layout, other axes:       a += i*strides[k]   (axis_offsets[k] is -1)
+// The SOArray offset added after the lookup may have any sign (a reversed
+// source moves the start of each block backwards), so only buffer_axis tells
+// which axis is indirect.
 // A Tavrel record that has an indirect axis but no direct axis after it to carry
 // a byte offset applied after the lookup keeps that offset in axis_offsets[ndim]
 // (the slot after the last axis, 0 otherwise); see tavrel_post_offset().
@@ -21,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "tavrel/dispatch.hpp"
 #include "tavrel/element_types.hpp"
@@ -96,13 +101,13 @@ struct TavrelOffsetsPolicy : LayoutPolicy<TavrelOffsetsPolicy> {
     }
 };
 
-// SOArray layout: axis_offsets[k] >= 0 marks an indirect axis whose strides are
-// bytes between table entries; the entry is the byte offset added after the lookup.
+// SOArray layout: the indirect axis buffer_axis steps in bytes between table
+// entries; its axis_offsets entry is the byte offset added after the lookup.
 struct SOArrayPolicy : LayoutPolicy<SOArrayPolicy> {
     static constexpr const char* layout_word = "SOArray";
     static constexpr std::int64_t direct_offset = -1;
     static constexpr std::int64_t ref_table_stride = 8;
-    bool is_indirect(std::int64_t k) const noexcept { return axis_offsets[k] >= 0; }
+    bool is_indirect(std::int64_t k) const noexcept { return k == buffer_axis; }
 };
 
 // The element buffer of an Owner: from malloc, as NumPy's own buffers, with huge
@@ -134,9 +139,14 @@ struct OwnerPolicy : StoragePolicy<OwnerPolicy>, OwnerTag {
     OwnedBuffer owned_buffer;
 };
 
+// The table of block addresses lives in the record (buffers) for up to
+// kMaxBlocks blocks and in extra_buffers, owned with the record, beyond that.
 struct RefPolicy : StoragePolicy<RefPolicy>, RefTag {
     static constexpr const char* storage_word = "Ref";
     std::array<void*, kMaxBlocks> buffers{};
+    std::vector<void*> extra_buffers;
+
+    void** block_table() noexcept { return extra_buffers.empty() ? buffers.data() : extra_buffers.data(); }
 };
 
 struct ViewPolicy : StoragePolicy<ViewPolicy>, ViewTag {
@@ -326,7 +336,7 @@ private:
 
     void repoint_data(const ArrayImpl& other) noexcept {
         if constexpr (is_ref) {
-            this->data = this->buffers.data();
+            this->data = this->block_table();
         } else if constexpr (is_owner) {
             this->data = this->owned_buffer.get();
         } else {
