@@ -1,0 +1,152 @@
+#include "operators.hpp"
+
+#include <pybind11/numpy.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "numpy_interop.hpp"
+#include "scalar_caster.hpp"
+#include "tavrel/dispatch.hpp"
+
+namespace pytavrel {
+namespace {
+
+using tavrel::BinOp;
+using tavrel::DType;
+using tavrel::Kind;
+
+// Sets out to the operand of an array of the module, of either layout.
+template <class... Arrays>
+bool load_module_array(py::handle obj, std::optional<tavrel::ArrayOperand>& out) {
+    return ((py::isinstance<Arrays>(obj) && (out.emplace(obj.cast<const Arrays&>()), true)) || ...);
+}
+
+// numpy.generic, once NumPy has been imported (no NumPy scalar exists before).
+PyTypeObject* numpy_generic() {
+    static PyObject* generic = nullptr;
+    if (!generic) {
+        PyObject* numpy = PyImport_GetModule(py::str("numpy").ptr());
+        if (!numpy) {
+            PyErr_Clear();
+            return nullptr;
+        }
+        generic = PyObject_GetAttrString(numpy, "generic");
+        Py_DECREF(numpy);
+        if (!generic) throw py::error_already_set();
+    }
+    return reinterpret_cast<PyTypeObject*>(generic);
+}
+
+// The element type of a NumPy number from its buffer format; half and
+// extended precision, which no array holds, are told apart for the caller.
+enum class NumpyNumber { none, element, half, extended };
+
+NumpyNumber numpy_number_type(std::string_view format, std::int64_t itemsize, DType& type) {
+    while (!format.empty() && (format.front() == '@' || format.front() == '=' || format.front() == '<'))
+        format.remove_prefix(1);
+    const bool complex = !format.empty() && format.front() == 'Z';
+    if (complex) format.remove_prefix(1);
+    if (format.size() != 1) return NumpyNumber::none;
+    const char c = format.front();
+    if (complex) {
+        if (c == 'f') type = DType::complex64;
+        else if (c == 'd') type = DType::complex128;
+        else if (c == 'g') type = DType::complex256;
+        else return NumpyNumber::none;
+        return NumpyNumber::element;
+    }
+    switch (c) {
+        case '?': type = DType::bool_; return NumpyNumber::element;
+        case 'e': return NumpyNumber::half;
+        case 'f': type = DType::float32; return NumpyNumber::element;
+        case 'd': type = DType::float64; return NumpyNumber::element;
+        case 'g': return NumpyNumber::extended;
+        case 'b': case 'h': case 'i': case 'l': case 'q': {
+            constexpr DType signed_types[] = {DType::int8, DType::int16, DType::int32, DType::int64};
+            type = signed_types[itemsize == 1 ? 0 : itemsize == 2 ? 1 : itemsize == 4 ? 2 : 3];
+            return NumpyNumber::element;
+        }
+        case 'B': case 'H': case 'I': case 'L': case 'Q': {
+            constexpr DType unsigned_types[] = {DType::uint8, DType::uint16, DType::uint32, DType::uint64};
+            type = unsigned_types[itemsize == 1 ? 0 : itemsize == 2 ? 1 : itemsize == 4 ? 2 : 3];
+            return NumpyNumber::element;
+        }
+        default: return NumpyNumber::none;
+    }
+}
+
+bool is_comparison_or_logical(BinOp op) {
+    return (op >= BinOp::eq && op <= BinOp::ge) || op == BinOp::logical_and || op == BinOp::logical_or;
+}
+
+// A NumPy number as a strong scalar: its value in `out.value` and a 0-axis
+// operand over it. Returns false for NumPy scalars that are not numbers.
+bool load_numpy_number(PyObject* o, DType self_type, BinOp op, OtherOperand& out) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(o, &view, PyBUF_FORMAT) != 0) {
+        PyErr_Clear();
+        return false;
+    }
+    DType type = DType::bool_;
+    const NumpyNumber number = numpy_number_type(view.format ? view.format : "B", view.itemsize, type);
+    const auto read = [&]<class T>() {
+        T v;
+        std::memcpy(static_cast<void*>(&v), view.buf, sizeof v);
+        out.value = tavrel::Scalar(std::in_place_type<T>, v);
+    };
+    if (number == NumpyNumber::element && view.len == tavrel::itemsize_of(type)) tavrel::dispatch(type, read);
+    long double extended = 0;
+    if (number == NumpyNumber::extended && view.len == static_cast<Py_ssize_t>(sizeof extended))
+        std::memcpy(&extended, view.buf, sizeof extended);
+    PyBuffer_Release(&view);
+    switch (number) {
+        case NumpyNumber::none: return false;
+        case NumpyNumber::element: break;
+        case NumpyNumber::half: {
+            // Promotes as float32 would, except with booleans and 8-bit integers,
+            // where NumPy's result is a half, which no array holds.
+            const bool small = self_type == DType::bool_ || self_type == DType::int8 || self_type == DType::uint8;
+            if (small && !is_comparison_or_logical(op)) throw py::type_error("Unsupported type: float16!");
+            const double v = PyFloat_AsDouble(o);
+            if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+            out.value = tavrel::Scalar(std::in_place_type<float>, static_cast<float>(v));
+            break;
+        }
+        case NumpyNumber::extended:
+            // With a real array NumPy computes in extended precision, which no
+            // array holds; comparisons and complex arrays take it as complex256.
+            if (!is_comparison_or_logical(op) && tavrel::kind_of(self_type) != Kind::complex)
+                throw py::type_error("Unsupported type: float128!");
+            out.value = tavrel::Scalar(std::in_place_type<std::complex<long double>>, extended, 0.0L);
+            break;
+    }
+    out.array.emplace(tavrel::ArrayOperand::of_value(out.value));
+    out.taken = true;
+    return true;
+}
+
+}  // namespace
+
+void classify_operand(py::handle obj, DType self_type, BinOp op, OtherOperand& out) {
+    PyObject* o = obj.ptr();
+    if (PyFloat_CheckExact(o) || PyLong_CheckExact(o) || PyBool_Check(o) || PyComplex_CheckExact(o)) {
+        out.taken = scalar_from_python(obj, true, out.value);
+        return;
+    }
+    if (load_module_array<tavrel::Tavrel, tavrel::TavrelRef, tavrel::TavrelView, tavrel::SOArray,
+                          tavrel::SOArrayRef, tavrel::SOArrayView>(obj, out.array)) {
+        out.taken = true;
+        return;
+    }
+    if (py::isinstance<py::array>(obj)) {
+        out.array.emplace(pyarray_to_view<tavrel::TavrelView>(py::reinterpret_borrow<py::array>(obj)));
+        out.taken = true;
+        return;
+    }
+    PyTypeObject* generic = numpy_generic();
+    if (generic && PyObject_TypeCheck(o, generic) && load_numpy_number(o, self_type, op, out)) return;
+    out.taken = scalar_from_python(obj, true, out.value);
+}
+
+}  // namespace pytavrel
