@@ -11,10 +11,13 @@ from conftest import NUMERIC, NUMPY_OF, WRAPPABLE, forms, owner, sample
 
 BINARY = {"+": operator.add, "-": operator.sub, "*": operator.mul, "/": operator.truediv,
           "==": operator.eq, "!=": operator.ne, "<": operator.lt, "<=": operator.le, ">": operator.gt,
-          ">=": operator.ge, "&": np.logical_and, "|": np.logical_or}
+          ">=": operator.ge, "&": np.logical_and, "|": np.logical_or, "//": operator.floordiv, "%": operator.mod,
+          "**": operator.pow, "^": operator.xor, "<<": operator.lshift, ">>": operator.rshift}
 INPLACE = {"+=": (operator.iadd, np.add), "-=": (operator.isub, np.subtract), "*=": (operator.imul, np.multiply),
            "/=": (operator.itruediv, np.true_divide), "&=": (operator.iand, np.bitwise_and),
-           "|=": (operator.ior, np.bitwise_or)}
+           "|=": (operator.ior, np.bitwise_or), "//=": (operator.ifloordiv, np.floor_divide),
+           "%=": (operator.imod, np.remainder), "**=": (operator.ipow, np.power), "^=": (operator.ixor, np.bitwise_xor),
+           "<<=": (operator.ilshift, np.left_shift), ">>=": (operator.irshift, np.right_shift)}
 
 
 def ours(symbol, a, b):
@@ -28,6 +31,18 @@ def expected(symbol, x, y):
         return BINARY[symbol](x, y)
 
 
+def assert_matches(got, want, symbol, label=""):
+    got, want = np.asarray(got), np.asarray(want)
+    if symbol.startswith("**") and want.dtype.kind in "fc":
+        # NumPy's floating power loops use vector approximations where the CPU
+        # has AVX-512; they stay within a few units in the last place of the C
+        # library's pow, which we call.
+        assert got.dtype == want.dtype, (label, symbol)
+        np.testing.assert_allclose(got, want, rtol=4 * np.finfo(want.dtype).eps, atol=0, err_msg=f"{label} {symbol}")
+    else:
+        np.testing.assert_array_equal(got, want, strict=True, err_msg=f"{label} {symbol}")
+
+
 def check(symbol, a, b, x, y, label=""):
     try:
         want = expected(symbol, x, y)
@@ -35,8 +50,7 @@ def check(symbol, a, b, x, y, label=""):
         with pytest.raises((ValueError, TypeError, OverflowError)):
             ours(symbol, a, b)
         return
-    got = ours(symbol, a, b)
-    np.testing.assert_array_equal(np.asarray(got), np.asarray(want), strict=True, err_msg=f"{label} {symbol}")
+    assert_matches(ours(symbol, a, b), want, symbol, label)
 
 
 @pytest.mark.parametrize("symbol", BINARY)
@@ -95,8 +109,8 @@ def test_inplace_every_type_pair(symbol, left, right):
         np.testing.assert_array_equal(target, before)
         return
     result = ours_op(a, y)
-    np.testing.assert_array_equal(target, want, strict=True)
-    assert type(result) is tv.TavrelView and result is not a
+    assert_matches(target, want, symbol)
+    assert result is a
 
 
 @pytest.mark.parametrize("symbol", INPLACE)
@@ -108,13 +122,13 @@ def test_inplace_scalars(symbol, value, dtype):
     a = owner(tv.Tavrel, x)
     try:
         with np.errstate(all="ignore"):
-            want = ufunc(x.copy(), value, out=x.copy(), casting="same_kind")
-    except (TypeError, OverflowError):
+            want = ours_op(x.copy(), value)
+    except (TypeError, OverflowError, ValueError):
         with pytest.raises((ValueError, TypeError, OverflowError)):
             ours_op(a, value)
         np.testing.assert_array_equal(np.asarray(a), x)
         return
-    np.testing.assert_array_equal(np.asarray(ours_op(a, value)), want, strict=True)
+    assert_matches(ours_op(a, value), want, symbol)
 
 
 def test_inplace_with_overlapping_operand():
@@ -128,26 +142,25 @@ def test_inplace_with_overlapping_operand():
     np.testing.assert_array_equal(np.stack(blocks), [[0, 1, 2, 3], [10, 12, 14, 16], [30, 32, 34, 36]])
 
 
-def test_inplace_identity_rules():
+def test_inplace_returns_the_object_itself():
     a = tv.Tavrel([3], tv.int32)
     a.fill(1)
     b = a
     a += 1
-    assert a is not b and b[0] == 2 and a[0] == 2
     a += 1
-    assert a[0] == 3 and b[0] == 2
+    assert a is b and b[0] == 3
     nd = np.zeros(3)
     r = tv.TavrelRef(nd)
     r0 = r
     r += 1
-    assert type(r) is tv.TavrelRef and r is not r0 and nd.tolist() == [1, 1, 1]
     r0 += 1
-    assert np.asarray(r).tolist() == [[2, 2, 2]]
+    assert r is r0 and nd.tolist() == [2, 2, 2]
     v = tv.Tavrel([2], tv.float64)
     v.fill(0)
-    w = v.view()
+    w = w0 = v.view()
     w += 5
-    assert type(w) is tv.TavrelView and v[0] == 5
+    w **= 2
+    assert w is w0 and v[0] == 25
 
 
 def test_inplace_on_read_only_writes_nothing():
@@ -175,21 +188,19 @@ def test_result_classes(cls, owner_cls):
     r = cls(np.arange(4.0))
     for a in (r, r.view(), r.astype(tv.float64)):
         for symbol in BINARY:
-            assert type(ours(symbol, a, a)) is owner_cls
+            if symbol not in ("^", "<<", ">>"):
+                assert type(ours(symbol, a, a)) is owner_cls
+            assert type(ours(symbol, a.astype(tv.int8), a.astype(tv.int8))) is owner_cls
 
 
 def test_operand_protocol():
     a = tv.Tavrel([3], tv.int32)
     a.fill(2)
-    with pytest.raises(TypeError):
-        a + a.view()
-    with pytest.raises(TypeError):
-        a + tv.SOArray([3], tv.int32)
-    assert (a == a.view()) is False and (a != a.view()) is True
-    for f in (lambda: 2 + a, lambda: 2 - a, lambda: 1 / a, lambda: True & a, lambda: -a, lambda: abs(a),
-              lambda: ~a, lambda: a ** 2, lambda: a // 2, lambda: a % 2, lambda: a ^ a, lambda: a + [1, 2]):
+    for f in (lambda: a + [1, 2], lambda: a - object(), lambda: a ** {}, lambda: [1] << a):
         with pytest.raises(TypeError):
             f()
+    assert a.__add__(object()) is NotImplemented and a.__ixor__([1]) is NotImplemented
+    assert (a == object()) is False and (a != object()) is True
     np.testing.assert_array_equal(np.asarray(2 < a), np.asarray(a > 2))
     np.testing.assert_array_equal(np.asarray(a + None), np.asarray(a + False))
     assert type(a == None) is tv.Tavrel  # noqa: E711
@@ -202,7 +213,7 @@ def test_operand_protocol():
     nd = np.array([1, 2, 3], np.int32)
     np.testing.assert_array_equal(np.asarray(a.__rsub__(nd)), nd - 2)
     np.testing.assert_array_equal(np.asarray(a.__rlt__(nd)), nd < 2)
-    assert a.__req__(1) is NotImplemented
+    np.testing.assert_array_equal(np.asarray(a.__req__(2)), [True] * 3)
     assert tv.Tavrel.__repr__(5) is NotImplemented
 
 
