@@ -98,6 +98,7 @@ def cases():
     yield "mean() f64 1e7", a64.mean, x64.mean, 8 * N
     yield "max() f32 1e7", a32.max, x32.max, 4 * N
     yield "a + b 10 elements", lambda: asmall + bsmall, lambda: small_x + small_y, None
+    yield "a + 1.5 10 elements", lambda: asmall + 1.5, lambda: small_x + 1.5, None
     yield "a[i, j] scalar read", lambda: amat[500, 3], lambda: mat[500, 3], None
     yield "a[i] row view", lambda: amat[500], lambda: mat[500], None
     yield "a[2:-2, ::2] view", lambda: amat[2:-2, ::2], lambda: mat[2:-2, ::2], None

@@ -272,9 +272,12 @@ bool same_elements(const Operand& a, const Operand& b) {
 // Runs target = target op other. A target whose elements share memory (a
 // stride 0, or blocks that overlap) is computed into a dense copy first and
 // written back, so every element is computed from the values before the
-// operation, as NumPy's in-place operations do.
-void run_inplace(const Plan& plan, const Operand& target, const Operand& other) {
-    if (has_internal_overlap(target)) {
+// operation, as NumPy's in-place operations do. So is a signed integer power,
+// which refuses a negative exponent midway and must then leave the target as
+// it was.
+void run_inplace(BinOp op, const Plan& plan, const Operand& target, const Operand& other) {
+    const bool may_refuse = op == BinOp::pow && kind_of(plan.right) == Kind::signed_int;
+    if (may_refuse || has_internal_overlap(target)) {
         const DenseCopy result = dense_copy(target);
         run(plan, result.operand, result.operand, other);
         copy_cast(target, result.operand);
@@ -332,10 +335,10 @@ void inplace(BinOp op, const Operand& target, bool read_only, const Operand& oth
         // As if the operand had been copied first.
         DenseCopy copy = dense_copy(other);
         broadcast_to(copy.operand, target.ndim, target.shape);
-        run_inplace(plan, target, copy.operand);
+        run_inplace(op, plan, target, copy.operand);
         return;
     }
-    run_inplace(plan, target, b);
+    run_inplace(op, plan, target, b);
 }
 
 void inplace(BinOp op, const Operand& target, bool read_only, const Scalar& s) {
@@ -344,7 +347,7 @@ void inplace(BinOp op, const Operand& target, bool read_only, const Scalar& s) {
     int constant = -1;
     const Plan plan = plan_scalar(op, target.dtype, s, false, value, constant);
     check_output_cast(op, plan.result, target.dtype);
-    run_inplace(plan, target, scalar_operand(value.bytes, plan.right));
+    run_inplace(op, plan, target, scalar_operand(value.bytes, plan.right));
 }
 
 }  // namespace engine

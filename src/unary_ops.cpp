@@ -1,7 +1,9 @@
 // Unary operations (negative, positive, absolute, invert) with NumPy's result
 // types, wrapping and refusals: one typed loop per operation and element type
 // over the common traversal.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <complex>
 #include <string>
 #include <type_traits>
@@ -41,9 +43,23 @@ struct Negative {
 struct Positive {
     template <class T> T operator()(T a) const noexcept { return a; }
 };
+// NumPy's vector loop for the absolute value of a complex number: the larger
+// part times sqrt(1 + ratio**2), the square and sum fused.
+template <class F>
+F complex_absolute(F re, F im) noexcept {
+    re = std::fabs(re);
+    im = std::fabs(im);
+    if (std::isinf(re) || std::isinf(im)) return std::numeric_limits<F>::infinity();
+    if (std::isnan(re) || std::isnan(im)) return std::numeric_limits<F>::quiet_NaN();
+    const F larger = std::max(re, im), smaller = std::min(re, im);
+    if (larger == 0) return 0;
+    const F ratio = smaller / larger;
+    return std::sqrt(std::fma(ratio, ratio, F(1))) * larger;
+}
+
 struct Absolute {
     template <class T> auto operator()(T a) const noexcept {
-        if constexpr (is_complex_v<T>) return std::hypot(a.real(), a.imag());
+        if constexpr (is_complex_v<T>) return complex_absolute(a.real(), a.imag());
         else if constexpr (std::is_floating_point_v<T>) return std::fabs(a);
         else if constexpr (std::is_signed_v<T>) return a < 0 ? Negative{}(a) : a;
         else return a;
