@@ -16,10 +16,24 @@ using tavrel::BinOp;
 using tavrel::DType;
 using tavrel::Kind;
 
+// The Python class of an array type, looked up once (classes are registered
+// before any operator runs).
+template <class Array>
+PyTypeObject* python_class() {
+    static PyTypeObject* const type = reinterpret_cast<PyTypeObject*>(py::type::handle_of<Array>().ptr());
+    return type;
+}
+
 // Sets out to the operand of an array of the module, of either layout.
 template <class... Arrays>
 bool load_module_array(py::handle obj, std::optional<tavrel::ArrayOperand>& out) {
-    return ((py::isinstance<Arrays>(obj) && (out.emplace(obj.cast<const Arrays&>()), true)) || ...);
+    PyTypeObject* type = Py_TYPE(obj.ptr());
+    const auto load = [&]<class Array>() {
+        if (type != python_class<Array>() && !PyType_IsSubtype(type, python_class<Array>())) return false;
+        out.emplace(obj.cast<const Array&>());
+        return true;
+    };
+    return (load.template operator()<Arrays>() || ...);
 }
 
 // numpy.generic, once NumPy has been imported (no NumPy scalar exists before).
