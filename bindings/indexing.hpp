@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 
 #include "numpy_interop.hpp"
+#include "operators.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/array.hpp"
 
@@ -163,6 +164,10 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
     // A value no conversion accepts (including strings that are not one
     // character) is reported as such; errors of fill itself pass through.
     tavrel::Scalar scalar;
+    if (numpy_number_value(value, scalar) && assigned_by_cast(scalar, target.dtype())) {
+        target.assign(tavrel::ArrayOperand::of_value(scalar));
+        return;
+    }
     bool converted = false;
     try {
         converted = scalar_from_python(value, true, scalar);

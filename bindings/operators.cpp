@@ -94,45 +94,55 @@ bool is_comparison_or_logical(BinOp op) {
     return (op >= BinOp::eq && op <= BinOp::ge) || op == BinOp::logical_and || op == BinOp::logical_or;
 }
 
-// A NumPy number as a strong scalar: its value in `out.value` and a 0-axis
-// operand over it. Returns false for NumPy scalars that are not numbers.
-bool load_numpy_number(PyObject* o, DType self_type, BinOp op, OtherOperand& out) {
+// Reads a NumPy number into out: half precision as float32 (exact), extended
+// precision as complex256 with a zero imaginary part (exact).
+NumpyNumber read_numpy_number(PyObject* o, tavrel::Scalar& out) {
     Py_buffer view;
     if (PyObject_GetBuffer(o, &view, PyBUF_FORMAT) != 0) {
         PyErr_Clear();
-        return false;
+        return NumpyNumber::none;
     }
     DType type = DType::bool_;
-    const NumpyNumber number = numpy_number_type(view.format ? view.format : "B", view.itemsize, type);
+    NumpyNumber number = numpy_number_type(view.format ? view.format : "B", view.itemsize, type);
     const auto read = [&]<class T>() {
         T v;
         std::memcpy(static_cast<void*>(&v), view.buf, sizeof v);
-        out.value = tavrel::Scalar(std::in_place_type<T>, v);
+        out = tavrel::Scalar(std::in_place_type<T>, v);
     };
     if (number == NumpyNumber::element && view.len == tavrel::itemsize_of(type)) tavrel::dispatch(type, read);
     long double extended = 0;
-    if (number == NumpyNumber::extended && view.len == static_cast<Py_ssize_t>(sizeof extended))
+    if (number == NumpyNumber::extended && view.len == static_cast<Py_ssize_t>(sizeof extended)) {
         std::memcpy(&extended, view.buf, sizeof extended);
+        out = tavrel::Scalar(std::in_place_type<std::complex<long double>>, extended, 0.0L);
+    }
     PyBuffer_Release(&view);
-    switch (number) {
+    if (number == NumpyNumber::half) {
+        const double v = PyFloat_AsDouble(o);
+        if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+        out = tavrel::Scalar(std::in_place_type<float>, static_cast<float>(v));
+    }
+    return number;
+}
+
+// A NumPy number as a strong scalar of the operator `op` with an array of
+// type self_type: its value in out.value and a 0-axis operand over it.
+// Returns false for NumPy scalars that are not numbers.
+bool load_numpy_number(PyObject* o, DType self_type, BinOp op, OtherOperand& out) {
+    switch (read_numpy_number(o, out.value)) {
         case NumpyNumber::none: return false;
         case NumpyNumber::element: break;
-        case NumpyNumber::half: {
+        case NumpyNumber::half:
             // Promotes as float32 would, except with booleans and 8-bit integers,
             // where NumPy's result is a half, which no array holds.
-            const bool small = self_type == DType::bool_ || self_type == DType::int8 || self_type == DType::uint8;
-            if (small && !is_comparison_or_logical(op)) throw py::type_error("Unsupported type: float16!");
-            const double v = PyFloat_AsDouble(o);
-            if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-            out.value = tavrel::Scalar(std::in_place_type<float>, static_cast<float>(v));
+            if ((self_type == DType::bool_ || self_type == DType::int8 || self_type == DType::uint8) &&
+                !is_comparison_or_logical(op))
+                throw py::type_error("Unsupported type: float16!");
             break;
-        }
         case NumpyNumber::extended:
             // With a real array NumPy computes in extended precision, which no
             // array holds; comparisons and complex arrays take it as complex256.
             if (!is_comparison_or_logical(op) && tavrel::kind_of(self_type) != Kind::complex)
                 throw py::type_error("Unsupported type: float128!");
-            out.value = tavrel::Scalar(std::in_place_type<std::complex<long double>>, extended, 0.0L);
             break;
     }
     out.array.emplace(tavrel::ArrayOperand::of_value(out.value));
@@ -141,6 +151,11 @@ bool load_numpy_number(PyObject* o, DType self_type, BinOp op, OtherOperand& out
 }
 
 }  // namespace
+
+bool numpy_number_value(py::handle obj, tavrel::Scalar& out) {
+    PyTypeObject* generic = numpy_generic();
+    return generic && PyObject_TypeCheck(obj.ptr(), generic) && read_numpy_number(obj.ptr(), out) != NumpyNumber::none;
+}
 
 void classify_operand(py::handle obj, DType self_type, BinOp op, OtherOperand& out) {
     PyObject* o = obj.ptr();

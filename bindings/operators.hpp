@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "scalar_caster.hpp"
 #include "tavrel/array.hpp"
 
 namespace pytavrel {
@@ -32,6 +33,35 @@ struct OtherOperand {
 // beyond 64 bits, an ndarray of a type no array holds, a NumPy scalar whose
 // result type has no element type here).
 void classify_operand(py::handle obj, tavrel::DType self_type, tavrel::BinOp op, OtherOperand& out);
+
+// The value of a NumPy scalar of a numeric type (half precision as float32,
+// extended precision as complex256); false for other objects.
+bool numpy_number_value(py::handle obj, tavrel::Scalar& out);
+
+// A value assigned to elements: a NumPy number is cast into numeric elements
+// as NumPy casts an array (unsafe casting); a Python value, and any value
+// assigned to characters or vectors, converts as a weak scalar (its value must
+// fit the element type).
+struct AssignedValue {
+    tavrel::Scalar value;
+    bool numpy_number = false;
+};
+
+// Whether a NumPy number is cast into elements of the target type. NumPy
+// converts integer and floating scalars for signed integers as Python values
+// (truncated, and refused when they do not fit or are not finite).
+inline bool assigned_by_cast(const tavrel::Scalar& number, tavrel::DType target) {
+    const tavrel::Kind kind = tavrel::kind_of(tavrel::scalar_dtype(number));
+    const bool converted_as_python = tavrel::kind_of(target) == tavrel::Kind::signed_int &&
+                                     (tavrel::is_integer(tavrel::scalar_dtype(number)) || kind == tavrel::Kind::floating);
+    return tavrel::is_numeric(target) && !converted_as_python;
+}
+
+template <class Array>
+void fill_with(const Array& a, const AssignedValue& v) {
+    if (v.numpy_number && assigned_by_cast(v.value, a.dtype())) a.as_view().assign(tavrel::ArrayOperand::of_value(v.value));
+    else a.fill(v.value);
+}
 
 template <class Array>
 py::object binary_operator(const Array& self, py::handle other, tavrel::BinOp op, bool reflected) {
@@ -99,3 +129,17 @@ void register_more_operators(py::class_<Array, py::smart_holder>& cls) {
 }
 
 }  // namespace pytavrel
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<pytavrel::AssignedValue> {
+    PYBIND11_TYPE_CASTER(pytavrel::AssignedValue, make_caster<tavrel::Scalar>::name);
+
+    bool load(handle src, bool convert) {
+        value.numpy_number = pytavrel::numpy_number_value(src, value.value);
+        return value.numpy_number || pytavrel::scalar_from_python(src, convert, value.value);
+    }
+};
+
+}  // namespace pybind11::detail

@@ -86,7 +86,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     cls.def(
         "__setitem__", [](const Array& a, const py::object& key, const py::object& value) { setitem(a, key, value); },
         py::is_operator());
-    cls.def("fill", &Array::fill, "Broadcast a scalar value into an array.");
+    cls.def("fill", &fill_with<Array>, "Broadcast a scalar value into an array.");
     cls.def(
         "to_host",
         [](const Array&, std::optional<tavrel::DType>) { throw std::runtime_error("Array is already on host!"); },

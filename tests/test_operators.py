@@ -483,3 +483,25 @@ def test_inplace_on_a_target_whose_elements_overlap():
     twice = tv.SOArrayRef([block, block])
     twice *= 2
     np.testing.assert_array_equal(block, [0, 2, 4, 6])
+
+
+@pytest.mark.parametrize("dtype", NUMERIC, ids=str)
+def test_numpy_scalars_are_assigned_with_numpy_casts(dtype):
+    for value in NUMPY_SCALARS + [np.float64(-2.7), np.float64(np.nan), np.float32(1e20), np.float16(2.5)]:
+        model = np.zeros((2, 3), NUMPY_OF[dtype])
+        a = owner(tv.SOArray, model)
+        with np.errstate(all="ignore"), warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            try:
+                model[0] = value
+            except (OverflowError, ValueError) as e:  # signed integers take numbers as Python values
+                with pytest.raises(type(e)):
+                    a[0] = value
+                with pytest.raises(type(e)):
+                    a.fill(value)
+                continue
+            a[0] = value
+            np.testing.assert_array_equal(np.asarray(a), model, strict=True, err_msg=repr(value))
+            model.fill(value)
+            a.fill(value)
+        np.testing.assert_array_equal(np.asarray(a), model, strict=True, err_msg=repr(value))
