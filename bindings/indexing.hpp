@@ -162,7 +162,8 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
         assign_if<Array, tavrel::ArrayImpl<Layout, tavrel::ViewPolicy>>(target, value))
         return;
     // A value no conversion accepts (including strings that are not one
-    // character) is reported as such; errors of fill itself pass through.
+    // character and integers beyond 64 bits) is reported as such; an exception
+    // raised by the value's own hooks and errors of fill itself pass through.
     tavrel::Scalar scalar;
     if (numpy_number_value(value, scalar) && assigned_by_cast(scalar, target.dtype())) {
         target.assign(tavrel::ArrayOperand::of_value(scalar));
@@ -172,6 +173,7 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
     try {
         converted = scalar_from_python(value, true, scalar);
     } catch (const py::error_already_set&) {
+        throw;
     } catch (const std::exception&) {
     }
     if (!converted) throw py::type_error("Unrecognized type for assignment!");

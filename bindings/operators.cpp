@@ -36,20 +36,25 @@ bool load_module_array(py::handle obj, std::optional<tavrel::ArrayOperand>& out)
     return (load.template operator()<Arrays>() || ...);
 }
 
-// numpy.generic, once NumPy has been imported (no NumPy scalar exists before).
-PyTypeObject* numpy_generic() {
-    static PyObject* generic = nullptr;
-    if (!generic) {
+// Whether obj is a NumPy number or boolean scalar (numpy.number, numpy.bool;
+// not datetimes, timedeltas, strings or void). The classes are looked up once
+// NumPy has been imported: no NumPy scalar exists before.
+bool is_numpy_number(PyObject* obj) {
+    static PyObject* number = nullptr;
+    static PyObject* boolean = nullptr;
+    if (!number) {
         PyObject* numpy = PyImport_GetModule(py::str("numpy").ptr());
         if (!numpy) {
             PyErr_Clear();
-            return nullptr;
+            return false;
         }
-        generic = PyObject_GetAttrString(numpy, "generic");
+        boolean = PyObject_GetAttrString(numpy, "bool");
+        number = boolean ? PyObject_GetAttrString(numpy, "number") : nullptr;
         Py_DECREF(numpy);
-        if (!generic) throw py::error_already_set();
+        if (!number) throw py::error_already_set();
     }
-    return reinterpret_cast<PyTypeObject*>(generic);
+    return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(number)) ||
+           PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(boolean));
 }
 
 // The element type of a NumPy number from its buffer format; half and
@@ -109,9 +114,12 @@ NumpyNumber read_numpy_number(PyObject* o, tavrel::Scalar& out) {
         std::memcpy(static_cast<void*>(&v), view.buf, sizeof v);
         out = tavrel::Scalar(std::in_place_type<T>, v);
     };
-    if (number == NumpyNumber::element && view.len == tavrel::itemsize_of(type)) tavrel::dispatch(type, read);
+    if (number == NumpyNumber::element && view.len != tavrel::itemsize_of(type)) number = NumpyNumber::none;
+    if (number == NumpyNumber::element) tavrel::dispatch(type, read);
     long double extended = 0;
-    if (number == NumpyNumber::extended && view.len == static_cast<Py_ssize_t>(sizeof extended)) {
+    if (number == NumpyNumber::extended && view.len != static_cast<Py_ssize_t>(sizeof extended))
+        number = NumpyNumber::none;
+    if (number == NumpyNumber::extended) {
         std::memcpy(&extended, view.buf, sizeof extended);
         out = tavrel::Scalar(std::in_place_type<std::complex<long double>>, extended, 0.0L);
     }
@@ -153,8 +161,7 @@ bool load_numpy_number(PyObject* o, DType self_type, BinOp op, OtherOperand& out
 }  // namespace
 
 bool numpy_number_value(py::handle obj, tavrel::Scalar& out) {
-    PyTypeObject* generic = numpy_generic();
-    return generic && PyObject_TypeCheck(obj.ptr(), generic) && read_numpy_number(obj.ptr(), out) != NumpyNumber::none;
+    return is_numpy_number(obj.ptr()) && read_numpy_number(obj.ptr(), out) != NumpyNumber::none;
 }
 
 void classify_operand(py::handle obj, DType self_type, BinOp op, OtherOperand& out) {
@@ -173,8 +180,7 @@ void classify_operand(py::handle obj, DType self_type, BinOp op, OtherOperand& o
         out.taken = true;
         return;
     }
-    PyTypeObject* generic = numpy_generic();
-    if (generic && PyObject_TypeCheck(o, generic) && load_numpy_number(o, self_type, op, out)) return;
+    if (is_numpy_number(o) && load_numpy_number(o, self_type, op, out)) return;
     out.taken = scalar_from_python(obj, true, out.value);
 }
 

@@ -32,12 +32,12 @@ def expected(symbol, x, y):
 
 
 def assert_matches(got, want, symbol, label=""):
+    """Equal values and dtype; complex results, and floating powers, within a few units in the last place: NumPy's
+    complex multiplication fuses multiply and add on processors that have FMA, which a portable build does not, and
+    its power loops use vector approximations where the CPU has AVX-512 (we call the C library's pow)."""
     got, want = np.asarray(got), np.asarray(want)
-    if symbol.startswith("**") and want.dtype.kind in "fc":
-        # NumPy's floating power loops use vector approximations where the CPU
-        # has AVX-512; they stay within a few units in the last place of the C
-        # library's pow, which we call.
-        assert got.dtype == want.dtype, (label, symbol)
+    if want.dtype.kind == "c" or (symbol.startswith("**") and want.dtype.kind == "f"):
+        assert got.dtype == want.dtype and got.shape == want.shape, (label, symbol)
         np.testing.assert_allclose(got, want, rtol=4 * np.finfo(want.dtype).eps, atol=0, err_msg=f"{label} {symbol}")
     else:
         np.testing.assert_array_equal(got, want, strict=True, err_msg=f"{label} {symbol}")
@@ -88,8 +88,7 @@ def test_every_layout_and_broadcast(symbol, dtype):
 def test_python_scalars(symbol, dtype, value):
     x = sample(NUMPY_OF[dtype], (2, 3), 5)
     a = tv.Tavrel([2, 3], dtype)
-    a[...] = tv.TavrelRef(x)[0] if dtype in WRAPPABLE else tv.TavrelRef(x.real.astype(np.float64))[0].astype(dtype)
-    x = np.asarray(a)
+    a[...] = x
     check(symbol, a, value, x, value)
 
 
