@@ -1,10 +1,14 @@
 """Times each operation against its NumPy counterpart in the same process.
 
 Rounds alternate between the two so that machine noise hits both alike; the
-table shows medians and their ratio (ours / NumPy), and for large cases the
-effective bandwidth, beside that of a large numpy.copyto as the practical limit.
+table shows medians and their ratio (ours / NumPy), the ratio each case aims
+at, and for large cases the effective bandwidth, beside that of a large
+numpy.copyto as the practical limit. The header names the kernel variant the
+library chose at load (TAVREL_FORCE_BASELINE=1 forces the baseline one).
 """
 
+import ctypes
+import pathlib
 import statistics
 import sys
 import time
@@ -15,6 +19,45 @@ import _pytavrel as tv
 
 N = 10**7
 ROUNDS = 7
+
+# The ratio ours / NumPy each case should stay at or below.
+TARGETS = {
+    "asarray(TavrelRef 10x512x512 f32)": 1.0,
+    "asarray(Tavrel f64 1e7)": 1.0,
+    "astype f64->f32 1e7": 0.8,
+    "astype i32->f64 1e7": 0.8,
+    "fill(2.5) f32 1e7": 1.0,
+    "a + b f32 1e7": 0.8,
+    "a * 2.5 f64 1e7": 0.8,
+    "ref + 1.5 vs np.stack + 1.5": 0.3,
+    "ref + 1.5 vs contiguous + 1.5": 1.1,
+    "ref += 1 (10 arrays)": 1.1,
+    "a += 1 f64 1e7": 1.1,
+    "sum() f32 1e7": 0.9,
+    "sum() i32 1e7": 0.8,
+    "mean() f64 1e7": 1.05,
+    "max() f32 1e7": 1.0,
+    "a + b 10 elements": 1.2,
+    "a + 1.5 10 elements": 1.1,
+    "a[i, j] scalar read": 2.0,
+    "a[i] row view": 3.0,
+    "a[2:-2, ::2] view": 2.5,
+    "for row in a (1000 rows)": 4.0,
+    "repr 1000 f64": 0.5,
+    "v[...] = nd f32 1e7": 1.0,
+    "a[:, ::2] = nd 4000x2500 f64": 1.0,
+}
+
+
+def kernel_variant():
+    """The variant the loaded library runs, asked from the library itself."""
+    library = pathlib.Path(tv.__file__).with_name("libtavrel.so.1")
+    try:
+        query = ctypes.CDLL(str(library)).tavrel_kernel_variant
+    except (OSError, AttributeError):
+        return "unknown"
+    query.restype = ctypes.c_char_p
+    return query().decode()
 
 
 def timed(fn, repeat):
@@ -40,6 +83,42 @@ def owner_from(nd):
     a = cls(list(nd.shape), {np.float32: tv.float32, np.float64: tv.float64, np.int32: tv.int32}[nd.dtype.type])
     a[...] = nd
     return a
+
+
+def gather_up_to(count, frames):
+    """A Ref over `count` frames, or over as many as a Ref can gather when that is fewer."""
+    try:
+        return tv.TavrelRef(frames[:count]), count
+    except ValueError:
+        for fewer in range(count - 1, 0, -1):
+            try:
+                return tv.TavrelRef(frames[:fewer]), fewer
+            except ValueError:
+                continue
+        raise
+
+
+def frame_reduction_cases():
+    rng = np.random.default_rng(2)
+    frames = [rng.random((480, 640), dtype=np.float32) for _ in range(30)]
+    ref, count = gather_up_to(30, frames)
+    frames = frames[:count]
+    flat = np.stack(frames)
+    fb = flat.nbytes
+    label = f"{count} frames 480x640 f32"
+    yield f"ref.mean(axis=0) vs np.stack ({label})", lambda: ref.mean(axis=0), lambda: np.stack(frames).mean(axis=0), fb
+    yield "ref.mean(axis=0) vs stacked.mean(axis=0)", lambda: ref.mean(axis=0), lambda: flat.mean(axis=0), fb
+    yield "ref.max(axis=0) vs np.stack", lambda: ref.max(axis=0), lambda: np.stack(frames).max(axis=0), fb
+    yield "ref.sum(axis=(1, 2)) vs np.stack", lambda: ref.sum(axis=(1, 2)), lambda: np.stack(frames).sum(axis=(1, 2)), fb
+    yield "np.mean(ref, axis=0) vs np.stack", lambda: np.mean(ref, axis=0), lambda: np.mean(np.stack(frames), axis=0), fb
+    many = [rng.random((480, 640), dtype=np.float32) for _ in range(100)]
+    ref100, count100 = gather_up_to(100, many)
+    ref10 = tv.TavrelRef(many[:10])
+    repeat = count100 // 10
+    # The same number of elements both ways: one call over all frames against
+    # repeated calls over 10 of them.
+    yield (f"ref + 1.5 {count100} frames vs {repeat} x 10 frames", lambda: ref100 + 1.5,
+           lambda: [ref10 + 1.5 for _ in range(repeat)], 2 * ref100.nbytes)
 
 
 def cases():
@@ -93,6 +172,18 @@ def cases():
         flat_inplace += 1
 
     yield "ref += 1 (10 arrays)", ours_iadd, np_iadd, 2 * fb
+
+    owner_inplace, nd_inplace = owner_from(x64), x64.copy()
+
+    def ours_owner_iadd():
+        target = owner_inplace
+        target += 1
+
+    def np_owner_iadd():
+        target = nd_inplace
+        target += 1
+
+    yield "a += 1 f64 1e7", ours_owner_iadd, np_owner_iadd, 16 * N
     yield "sum() f32 1e7", a32.sum, x32.sum, 4 * N
     yield "sum() i32 1e7", ai32.sum, i32.sum, 4 * N
     yield "mean() f64 1e7", a64.mean, x64.mean, 8 * N
@@ -129,6 +220,7 @@ def cases():
         wide_nd[:, ::2] = half
 
     yield "a[:, ::2] = nd 4000x2500 f64", ours_slice_assign, np_slice_assign, 16 * half.size
+    yield from frame_reduction_cases()
 
 
 def duration(seconds):
@@ -140,14 +232,16 @@ def main():
     src = np.random.default_rng(1).random(4 * N)
     dst = np.empty_like(src)
     copy_t = min(timed(lambda: np.copyto(dst, src), 3) for _ in range(5))
+    print(f"kernel variant: {kernel_variant()}")
     print(f"practical limit: numpy.copyto of {src.nbytes / 1e6:.0f} MB: {2 * src.nbytes / copy_t / 1e9:.1f} GB/s\n")
-    print(f"{'case':40s} {'ours':>11s} {'numpy':>11s} {'ratio':>7s} {'GB/s':>7s}")
+    print(f"{'case':40s} {'ours':>11s} {'numpy':>11s} {'ratio':>7s} {'target':>7s} {'GB/s':>7s}")
     for name, ours, theirs, nbytes in cases():
         if selected and not any(s in name for s in selected):
             continue
         o, t = measure(ours, theirs)
         bandwidth = f"{nbytes / o / 1e9:7.1f}" if nbytes else ""
-        print(f"{name:40s} {duration(o)} {duration(t)} {o / t:7.2f} {bandwidth}", flush=True)
+        target = f"{TARGETS[name]:7.2f}" if name in TARGETS else " " * 7
+        print(f"{name:40s} {duration(o)} {duration(t)} {o / t:7.2f} {target} {bandwidth}", flush=True)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 #include "indexing.hpp"
 #include "numpy_interop.hpp"
 #include "operators.hpp"
+#include "reductions.hpp"
 #include "scalar_caster.hpp"
 #include "shape_caster.hpp"
 #include "tavrel/array.hpp"
@@ -99,10 +100,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         },
         py::arg("dtype") = py::none(),
         "Transfer a host array to device. If already on device, return the same array.");
-    cls.def("sum", &Array::sum);
-    cls.def("max", &Array::max);
-    cls.def("min", &Array::min);
-    cls.def("mean", &Array::mean);
+    register_reductions<Array>(cls);
 
     def_binary_operator(cls, "__add__", "__radd__", tavrel::BinOp::add);
     def_binary_operator(cls, "__sub__", "__rsub__", tavrel::BinOp::sub);

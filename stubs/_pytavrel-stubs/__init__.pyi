@@ -41,11 +41,11 @@ class Float2:
     A simple 2 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Float2) -> builtins.bool:
+    def __eq__(self, arg0: Float2) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Float2) -> builtins.bool:
+    def __ne__(self, arg0: Float2) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
@@ -66,11 +66,11 @@ class Float3:
     A simple 3 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Float3) -> builtins.bool:
+    def __eq__(self, arg0: Float3) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Float3) -> builtins.bool:
+    def __ne__(self, arg0: Float3) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
@@ -97,11 +97,11 @@ class Float4:
     A simple 4 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Float4) -> builtins.bool:
+    def __eq__(self, arg0: Float4) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Float4) -> builtins.bool:
+    def __ne__(self, arg0: Float4) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
@@ -134,11 +134,11 @@ class Double2:
     A simple 2 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Double2) -> builtins.bool:
+    def __eq__(self, arg0: Double2) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Double2) -> builtins.bool:
+    def __ne__(self, arg0: Double2) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
@@ -159,11 +159,11 @@ class Double3:
     A simple 3 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Double3) -> builtins.bool:
+    def __eq__(self, arg0: Double3) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Double3) -> builtins.bool:
+    def __ne__(self, arg0: Double3) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
@@ -190,11 +190,11 @@ class Double4:
     A simple 4 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Double4) -> builtins.bool:
+    def __eq__(self, arg0: Double4) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Double4) -> builtins.bool:
+    def __ne__(self, arg0: Double4) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
@@ -351,18 +351,26 @@ class TavrelView:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -546,18 +554,26 @@ class TavrelRef:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -737,18 +753,26 @@ class Tavrel:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -926,18 +950,26 @@ class SOArrayView:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1121,18 +1153,26 @@ class SOArrayRef:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1312,18 +1352,26 @@ class SOArray:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
