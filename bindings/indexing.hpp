@@ -9,6 +9,7 @@
 
 #include "lifetime.hpp"
 #include "numpy_interop.hpp"
+#include "operators.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/array.hpp"
 
@@ -196,6 +197,10 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
     // character and integers beyond 64 bits) is reported as such; an exception
     // raised by the value's own hooks and errors of fill itself pass through.
     tavrel::Scalar scalar;
+    if (numpy_number_value(value, scalar) && assigned_by_cast(scalar, target.dtype())) {
+        target.assign(tavrel::ArrayOperand::of_value(scalar));
+        return;
+    }
     bool converted = false;
     try {
         converted = scalar_from_python(value, true, scalar);

@@ -15,6 +15,7 @@
 #include "iteration.hpp"
 #include "lifetime.hpp"
 #include "numpy_interop.hpp"
+#include "operators.hpp"
 #include "reductions.hpp"
 #include "scalar_caster.hpp"
 #include "shape_caster.hpp"
@@ -32,39 +33,6 @@ py::tuple axis_tuple(const Array& a, const tavrel::AxisTable& values) {
     py::list out;
     for (std::int64_t k = 0; k < a.ndim(); ++k) out.append(values[k]);
     return py::tuple(out);
-}
-
-// The result of a binary operator, as a new owner-class object.
-template <class Owner>
-py::object owner_object(Owner&& result) {
-    return py::cast(std::move(result));
-}
-
-// One operator group: op(Self), op(ndarray), rop(ndarray), op(Scalar).
-template <class Array, class Op>
-void def_binary(PyArrayClass<Array>& cls, const char* name, const char* rname, Op op) {
-    using View = typename Array::View;
-    cls.def(name, [op](const Array& a, const Array& b) { return owner_object(op(a, b)); }, py::is_operator());
-    cls.def(name, [op](const Array& a, const py::array& nd) { return owner_object(op(a, pyarray_to_view<View>(nd))); },
-            py::is_operator());
-    cls.def(rname, [op](const Array& a, const py::array& nd) { return owner_object(op(pyarray_to_view<View>(nd), a)); },
-            py::is_operator());
-    cls.def(name, [op](const Array& a, const tavrel::Scalar& s) { return owner_object(op(a, s)); }, py::is_operator());
-}
-
-// One in-place operator: op=(Self), op=(ndarray), op=(Scalar). The result is a
-// copy of self: a deep copy for an owner, a record over the same memory (which
-// keeps self, and so that memory, alive) for a Ref or View.
-template <class Array, class Op>
-void def_inplace(PyArrayClass<Array>& cls, const char* name, Op op) {
-    using View = typename Array::View;
-    auto def = [&](auto&& body) {
-        if constexpr (Array::is_owner) cls.def(name, body, py::is_operator());
-        else cls.def(name, body, py::is_operator(), py::keep_alive<0, 1>());
-    };
-    def([op](Array& a, const Array& b) -> Array { return op(a, b); });
-    def([op](Array& a, const py::array& nd) -> Array { return op(a, pyarray_to_view<View>(nd)); });
-    def([op](Array& a, const tavrel::Scalar& s) -> Array { return op(a, s); });
 }
 
 // True when obj is an array of this module (of either layout and any storage).
@@ -124,7 +92,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     cls.def(
         "__setitem__", [](const Array& a, const py::object& key, const py::object& value) { setitem(a, key, value); },
         py::is_operator());
-    cls.def("fill", &Array::fill, "Broadcast a scalar value into an array.");
+    cls.def("fill", &fill_with<Array>, "Broadcast a scalar value into an array.");
     cls.def(
         "to_host",
         [](const Array&, std::optional<tavrel::DType>) { throw std::runtime_error("Array is already on host!"); },
@@ -139,24 +107,24 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         "Transfer a host array to device. If already on device, return the same array.");
     register_reductions<Array>(cls);
 
-    def_binary(cls, "__add__", "__radd__", [](const auto& x, const auto& y) { return x + y; });
-    def_binary(cls, "__sub__", "__rsub__", [](const auto& x, const auto& y) { return x - y; });
-    def_binary(cls, "__mul__", "__rmul__", [](const auto& x, const auto& y) { return x * y; });
-    def_binary(cls, "__truediv__", "__rtruediv__", [](const auto& x, const auto& y) { return x / y; });
-    def_inplace(cls, "__iadd__", [](Array& x, const auto& y) -> Array& { return x += y; });
-    def_inplace(cls, "__isub__", [](Array& x, const auto& y) -> Array& { return x -= y; });
-    def_inplace(cls, "__imul__", [](Array& x, const auto& y) -> Array& { return x *= y; });
-    def_inplace(cls, "__itruediv__", [](Array& x, const auto& y) -> Array& { return x /= y; });
-    def_binary(cls, "__eq__", "__req__", [](const auto& x, const auto& y) { return x == y; });
-    def_binary(cls, "__ne__", "__rne__", [](const auto& x, const auto& y) { return x != y; });
-    def_binary(cls, "__lt__", "__rlt__", [](const auto& x, const auto& y) { return x < y; });
-    def_binary(cls, "__le__", "__rle__", [](const auto& x, const auto& y) { return x <= y; });
-    def_binary(cls, "__gt__", "__rgt__", [](const auto& x, const auto& y) { return x > y; });
-    def_binary(cls, "__ge__", "__rge__", [](const auto& x, const auto& y) { return x >= y; });
-    def_binary(cls, "__and__", "__rand__", [](const auto& x, const auto& y) { return x && y; });
-    def_binary(cls, "__or__", "__ror__", [](const auto& x, const auto& y) { return x || y; });
-    def_inplace(cls, "__iand__", [](Array& x, const auto& y) -> Array& { return x &= y; });
-    def_inplace(cls, "__ior__", [](Array& x, const auto& y) -> Array& { return x |= y; });
+    def_binary_operator(cls, "__add__", "__radd__", tavrel::BinOp::add);
+    def_binary_operator(cls, "__sub__", "__rsub__", tavrel::BinOp::sub);
+    def_binary_operator(cls, "__mul__", "__rmul__", tavrel::BinOp::mul);
+    def_binary_operator(cls, "__truediv__", "__rtruediv__", tavrel::BinOp::div);
+    def_inplace_operator(cls, "__iadd__", tavrel::BinOp::add);
+    def_inplace_operator(cls, "__isub__", tavrel::BinOp::sub);
+    def_inplace_operator(cls, "__imul__", tavrel::BinOp::mul);
+    def_inplace_operator(cls, "__itruediv__", tavrel::BinOp::div);
+    def_binary_operator(cls, "__eq__", "__req__", tavrel::BinOp::eq);
+    def_binary_operator(cls, "__ne__", "__rne__", tavrel::BinOp::ne);
+    def_binary_operator(cls, "__lt__", "__rlt__", tavrel::BinOp::lt);
+    def_binary_operator(cls, "__le__", "__rle__", tavrel::BinOp::le);
+    def_binary_operator(cls, "__gt__", "__rgt__", tavrel::BinOp::gt);
+    def_binary_operator(cls, "__ge__", "__rge__", tavrel::BinOp::ge);
+    def_binary_operator(cls, "__and__", "__rand__", tavrel::BinOp::logical_and);
+    def_binary_operator(cls, "__or__", "__ror__", tavrel::BinOp::logical_or);
+    def_inplace_operator(cls, "__iand__", tavrel::BinOp::bit_and);
+    def_inplace_operator(cls, "__ior__", tavrel::BinOp::bit_or);
 
     cls.def(
         "__array__",
@@ -175,6 +143,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
                                   const py::args& args, const py::kwargs& kwargs) {
         return array_ufunc(ufunc, method, args, kwargs);
     });
+    register_more_operators(cls);
 }
 
 // The three classes of one layout, in the order View, Ref, Owner, each followed

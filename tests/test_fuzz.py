@@ -21,15 +21,26 @@ EXAMPLES = int(os.environ.get("TAVREL_FUZZ_EXAMPLES", "300"))
 DTYPES = [np.bool_, np.uint8, np.int16, np.int32, np.int64, np.uint64, np.float32, np.float64, np.complex64,
           np.complex128]
 BINARY = {"+": operator.add, "-": operator.sub, "*": operator.mul, "/": operator.truediv, "==": operator.eq,
-          "!=": operator.ne, "<": operator.lt, "<=": operator.le, ">": operator.gt, ">=": operator.ge}
+          "!=": operator.ne, "<": operator.lt, "<=": operator.le, ">": operator.gt, ">=": operator.ge,
+          "//": operator.floordiv, "%": operator.mod, "**": operator.pow, "^": operator.xor, "<<": operator.lshift,
+          ">>": operator.rshift}
 INPLACE = {"+=": (operator.iadd, np.add), "-=": (operator.isub, np.subtract), "*=": (operator.imul, np.multiply),
            "/=": (operator.itruediv, np.true_divide), "&=": (operator.iand, np.bitwise_and),
-           "|=": (operator.ior, np.bitwise_or)}
+           "|=": (operator.ior, np.bitwise_or), "//=": (operator.ifloordiv, np.floor_divide),
+           "%=": (operator.imod, np.remainder), "**=": (operator.ipow, np.power), "^=": (operator.ixor, np.bitwise_xor),
+           "<<=": (operator.ilshift, np.left_shift), ">>=": (operator.irshift, np.right_shift)}
+UNARY = {"-": operator.neg, "+": operator.pos, "abs": abs, "~": operator.invert}
 OUR_ERRORS = (ValueError, TypeError, OverflowError, IndexError)
 # Integers beyond both 64-bit ranges are refused by design (OverflowError), so
 # they are left to the scalar tests.
 SCALARS = st.one_of(st.booleans(), st.integers(-2**63, 2**64 - 1), st.floats(allow_nan=True, allow_infinity=True, width=64),
                     st.complex_numbers(max_magnitude=1e6, allow_nan=False))
+# NumPy scalars promote as 0-d arrays of their type.
+NUMPY_SCALARS = st.one_of(st.booleans().map(np.bool_), st.integers(0, 255).map(np.uint8),
+                          st.integers(-2**15, 2**15 - 1).map(np.int16), st.integers(-2**63, 2**63 - 1).map(np.int64),
+                          st.integers(0, 2**64 - 1).map(np.uint64), st.floats(width=32).map(np.float32),
+                          st.floats().map(np.float64))
+OPERANDS = st.sampled_from(["self", "ndarray", "other layout"]) | SCALARS | NUMPY_SCALARS
 
 
 def elements(dtype):
@@ -93,7 +104,11 @@ def expect(f):
 def assert_same(ours, model, context):
     got = np.asarray(ours)
     assert got.dtype == model.dtype, (context, got.dtype, model.dtype)
-    if model.dtype.kind == "c":
+    if model.dtype.kind == "f" and "**" in context:
+        # NumPy's floating power loops use vector approximations on CPUs with
+        # AVX-512, within a few units in the last place of the C library's pow.
+        np.testing.assert_allclose(got, model, rtol=4 * np.finfo(model.dtype).eps, atol=0, err_msg=context)
+    elif model.dtype.kind == "c":
         # NumPy's vectorised complex products use fused multiply-add where the
         # CPU has it, which can change the last bit; ours is the plain formula.
         np.testing.assert_allclose(got, model, rtol=4 * np.finfo(model.dtype).eps, atol=0, err_msg=context)
@@ -102,8 +117,10 @@ def assert_same(ours, model, context):
 
 
 OPERATIONS = st.one_of(
-    st.tuples(st.just("binary"), st.sampled_from(sorted(BINARY)), st.sampled_from(["self", "ndarray"]) | SCALARS),
-    st.tuples(st.just("inplace"), st.sampled_from(sorted(INPLACE)), st.sampled_from(["self", "ndarray"]) | SCALARS),
+    st.tuples(st.just("binary"), st.sampled_from(sorted(BINARY)), OPERANDS),
+    st.tuples(st.just("inplace"), st.sampled_from(sorted(INPLACE)), OPERANDS),
+    st.tuples(st.just("reflected"), st.sampled_from(sorted(BINARY)), SCALARS | NUMPY_SCALARS),
+    st.tuples(st.just("unary"), st.sampled_from(sorted(UNARY))),
     st.tuples(st.just("astype"), st.sampled_from(DTYPES)),
     st.tuples(st.just("fill"), SCALARS),
     st.tuples(st.just("reduce"), st.sampled_from(["sum", "mean", "min", "max"])),
@@ -134,6 +151,9 @@ def test_random_sequences_match_numpy(nd, form, data):
             other_nd = data.draw(hnp.arrays(other_type, model.shape[-1:] if model.ndim else (),
                                             elements=elements(other_type)))
             ours_other, model_other = (a, model) if op[2] == "self" else (other_nd, other_nd)
+            if op[2] == "other layout":
+                other_ref = tv.SOArrayRef if isinstance(a, (tv.Tavrel, tv.TavrelRef, tv.TavrelView)) else tv.TavrelRef
+                ours_other, model_other = other_ref(other_nd.copy()), other_nd[None]
         elif kind in ("binary", "inplace"):
             ours_other = model_other = op[2]
         if kind == "binary":
@@ -144,15 +164,34 @@ def test_random_sequences_match_numpy(nd, form, data):
                 continue
             a, model = f(a, ours_other), want
             assert_same(a, model, repr(op))
+        elif kind == "reflected":
+            f, value = BINARY[op[1]], op[2]
+            want, error = expect(lambda: f(value, model))
+            if error is not None:
+                with_raises(lambda: f(value, a), error)
+                continue
+            with np.errstate(all="ignore"):  # a NumPy scalar on the left runs NumPy's ufunc
+                got = f(value, a)
+            assert_same(got, want, repr(op))
+        elif kind == "unary":
+            f = UNARY[op[1]]
+            want, error = expect(lambda: f(model))
+            if error is not None:
+                with_raises(lambda: f(a), error)
+                continue
+            a, model = f(a), want
+            assert_same(a, model, repr(op))
         elif kind == "inplace":
             ours_op, ufunc = INPLACE[op[1]]
             before = model.copy()
-            want, error = expect(lambda: ufunc(model, model_other, out=model.copy(), casting="same_kind"))
+            want, error = expect(lambda: ours_op(model.copy(), model_other))
             if error is not None:
                 with_raises(lambda: ours_op(a, ours_other), error)
                 assert_same(a, before, "unchanged after a refused in-place operation")
                 continue
+            target = a
             a = ours_op(a, ours_other)
+            assert a is target
             model[...] = want
             assert_same(a, model, repr(op))
         elif kind == "astype":
