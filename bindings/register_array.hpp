@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "dtype_like.hpp"
 #include "indexing.hpp"
 #include "numpy_interop.hpp"
+#include "pickling.hpp"
 #include "scalar_caster.hpp"
 #include "shape_caster.hpp"
 #include "tavrel/array.hpp"
@@ -63,9 +65,6 @@ void def_inplace(PyArrayClass<Array>& cls, const char* name, Op op) {
     def([op](Array& a, const tavrel::Scalar& s) -> Array { return op(a, s); });
 }
 
-// True when obj is an array of this module (of either layout and any storage).
-bool is_module_array(const py::handle& obj);
-
 template <class Array>
 py::object array_ufunc(const py::object& self, const py::object& ufunc, const std::string& method, const py::args& args,
                        const py::kwargs& kwargs) {
@@ -110,7 +109,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     cls.def_property_readonly("is_contiguous", &Array::is_contiguous, "Check if the underlying data is contiguous");
     cls.def("squeeze", &Array::squeeze, "Collapse and remove all axes of length 1.", keep_self);
     cls.def(
-        "astype", [](const Array& a, tavrel::DType dtype) -> Owner { return a.astype(dtype); }, py::arg("dtype"),
+        "astype", [](const Array& a, DTypeLike dtype) -> Owner { return a.astype(dtype.value); }, py::arg("dtype"),
         "Convert an Tavrel* to the specified data type.");
     cls.def("view", &Array::view, "Convert the array to a *View type for use in view-only APIs (like kernels).",
             keep_self);
@@ -169,6 +168,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
                                   const py::args& args, const py::kwargs& kwargs) {
         return array_ufunc<Array>(self, ufunc, method, args, kwargs);
     });
+    register_pickling<Array>(cls);
 }
 
 // The three classes of one layout, in the order View, Ref, Owner, each followed
@@ -201,9 +201,9 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     register_common_array_methods<Ref>(ref_cls);
 
     PyArrayClass<Owner> owner_cls(m, owner_name);
-    owner_cls.def(py::init([](const ShapeArg& shape, tavrel::DType dtype) {
+    owner_cls.def(py::init([](const ShapeArg& shape, DTypeLike dtype) {
                       return tavrel::make_owner<Layout>(shape.sizes.data(), static_cast<std::int64_t>(shape.sizes.size()),
-                                                        dtype);
+                                                        dtype.value);
                   }),
                   py::arg("shape"), py::arg("dtype") = tavrel::DType::float32);
     register_common_array_methods<Owner>(owner_cls);

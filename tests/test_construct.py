@@ -27,7 +27,7 @@ def test_owner_arguments():
     assert tv.Tavrel(shape=[2, 3], dtype=tv.int8).shape == (2, 3)
     for shape in (iter([2, 3]), (n for n in (2, 3)), {2: 0, 3: 0}.keys(), map(int, "23"), [np.int32(2), np.float32(3.7)]):
         assert tv.Tavrel(shape).shape == (2, 3)
-    for bad in (("23",), (b"23",), ([2.0],), ([2**64],), ([2], 10), ([2], "float64"), (5,)):
+    for bad in (("23",), (b"23",), ([2.0],), ([2**64],), ([2], 10), ([2], "float16"), ([2], None), (5,)):
         with pytest.raises(TypeError):
             tv.Tavrel(*bad)
 

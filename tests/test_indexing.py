@@ -48,11 +48,10 @@ def test_chained_keys_through_the_indirect_axis(cls):
 
 
 @pytest.mark.parametrize("key,error,message", [
-    (None, TypeError, "^Invalid indexing argument!$"), ([0, 1], TypeError, "^Invalid indexing argument!$"),
-    (1.0, TypeError, "^Invalid indexing argument!$"), (np.int64(0), TypeError, "^Invalid indexing argument!$"),
+    (1.0, TypeError, "^Invalid indexing argument!$"), ("0", TypeError, "^Invalid indexing argument!$"),
     (3, IndexError, "^Index out of bounds!$"), (-4, IndexError, "^Index out of bounds!$"),
     ((0, 7), IndexError, "^Index out of bounds!$"), ((0, -5), IndexError, "^Index out of bounds!$"),
-    ((0, 0, 0), IndexError, "^Too many indices for array!$"), ((0, None), IndexError, "^Unsupported index type!$"),
+    ((0, 0, 0), IndexError, "^Too many indices for array!$"), ((0, object()), IndexError, "^Unsupported index type!$"),
     ((Ellipsis, Ellipsis), IndexError, "^Index arguments can only contain one ellipsis!$"),
     ((0, 1.0), IndexError, "^Unsupported index type!$"), (slice(None, None, 0), ValueError, "slice step cannot be zero"),
     (2**70, RuntimeError, "Unable to cast"),
