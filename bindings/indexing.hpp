@@ -18,6 +18,59 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
+// The descriptors of one axis k of a: kept whole, fixed at a position, or sliced.
+template <class Array>
+tavrel::AxisDescr whole_axis(const Array& a, std::int64_t k) {
+    return {k, a.shape[k], a.strides[k], a.axis_offsets[k], a.is_indirect(k), false, 0};
+}
+
+template <class Array>
+tavrel::AxisDescr fixed_axis(const Array& a, std::int64_t k, const tavrel::IndexItem& item) {
+    const std::int64_t position = item.index < 0 ? item.index + a.shape[k] : item.index;
+    return {k, 1, a.strides[k], position, a.is_indirect(k), true, 0};
+}
+
+template <class Array>
+tavrel::AxisDescr sliced_axis(const Array& a, std::int64_t k, const tavrel::IndexItem& item) {
+    tavrel::AxisDescr d{k, item.length, a.strides[k] * item.step, 0, a.is_indirect(k), false, 0};
+    if constexpr (std::is_same_v<typename Array::layout_type, tavrel::TavrelOffsetsPolicy>) {
+        d.position = a.axis_offsets[k] + item.start * a.strides[k];
+    } else {
+        d.position = a.axis_offsets[k];
+        d.extra_offset = item.start * a.strides[k];
+    }
+    return d;
+}
+
+// The View of a key made only of Python integers and slices (alone or in a
+// tuple no longer than ndim), the common case, parsed without the general
+// machinery; false for any other key.
+template <class Array>
+bool select_integers_and_slices(const Array& a, const py::handle& key, typename Array::View& out) {
+    PyObject* k = key.ptr();
+    PyObject* const* entries = &k;
+    Py_ssize_t n = 1;
+    if (PyTuple_Check(k)) {
+        entries = &PyTuple_GET_ITEM(k, 0);
+        n = PyTuple_GET_SIZE(k);
+    }
+    if (n > a.ndim()) return false;
+    for (Py_ssize_t i = 0; i < n; ++i)
+        if (!PyLong_Check(entries[i]) && Py_TYPE(entries[i]) != &PySlice_Type) return false;
+    tavrel::AxisDescr axes[tavrel::kMaxAxes];
+    for (std::int64_t axis = 0; axis < a.ndim(); ++axis) {
+        if (axis >= n) {
+            axes[axis] = whole_axis(a, axis);
+        } else if (PyLong_Check(entries[axis])) {
+            axes[axis] = fixed_axis(a, axis, integer_item(index_value(entries[axis]), a.shape[axis]));
+        } else {
+            axes[axis] = sliced_axis(a, axis, pyslice_to_slice(a.shape[axis], entries[axis]));
+        }
+    }
+    out = a.template out_from_axes_ptr<typename Array::View>(a.data, axes);
+    return true;
+}
+
 // The View a key's basic entries select (with the axes of its advanced entries
 // kept whole, and a new axis of extent 1 for each None), and the advanced part.
 template <class Array>
@@ -37,7 +90,7 @@ void select(const Array& a, const py::handle& key, Selection<Array>& out) {
     std::int64_t k = 0;  // the next axis of a
     std::int64_t r = 0;  // the next axis of the selected View
     auto whole = [&] {
-        axes[k] = {k, a.shape[k], a.strides[k], a.axis_offsets[k], a.is_indirect(k), false, 0};
+        axes[k] = whole_axis(a, k);
         ++k;
         ++r;
     };
@@ -64,8 +117,7 @@ void select(const Array& a, const py::handle& key, Selection<Array>& out) {
                     out.advanced.add(r, k, std::move(position));
                     whole();
                 } else {
-                    const std::int64_t position = item.index < 0 ? item.index + a.shape[k] : item.index;
-                    axes[k] = {k, 1, a.strides[k], position, a.is_indirect(k), true, 0};
+                    axes[k] = fixed_axis(a, k, item);
                     ++k;
                 }
                 break;
@@ -73,14 +125,7 @@ void select(const Array& a, const py::handle& key, Selection<Array>& out) {
             case KeyEntry::slice: {
                 const tavrel::IndexItem item = pyslice_to_slice(extent(), entry.source);
                 if (k >= ndim) break;
-                tavrel::AxisDescr d{k, item.length, a.strides[k] * item.step, 0, a.is_indirect(k), false, 0};
-                if constexpr (std::is_same_v<typename Array::layout_type, tavrel::TavrelOffsetsPolicy>) {
-                    d.position = a.axis_offsets[k] + item.start * a.strides[k];
-                } else {
-                    d.position = a.axis_offsets[k];
-                    d.extra_offset = item.start * a.strides[k];
-                }
-                axes[k] = d;
+                axes[k] = sliced_axis(a, k, item);
                 ++k;
                 ++r;
                 break;
@@ -115,6 +160,11 @@ py::object view_object(View&& view, const py::handle& owner) {
 
 template <class Array>
 py::object getitem(const Array& a, const py::handle& key) {
+    typename Array::View view;
+    if (select_integers_and_slices(a, key, view)) {
+        if (view.ndim() == 0) return scalar_to_python(view.get_scalar(view.data));
+        return view_object(std::move(view), py::cast(&a, py::return_value_policy::reference));
+    }
     Selection<Array> selected;
     select(a, key, selected);
     // Advanced indexing reads a copy, as in NumPy.
@@ -157,6 +207,13 @@ void write_value(const py::handle& value, WithArray&& with_array, WithScalar&& w
 template <class Array>
 void setitem(const Array& a, const py::handle& key, const py::handle& value) {
     using Layout = typename Array::layout_type;
+    typename Array::View view;
+    if (select_integers_and_slices(a, key, view)) {
+        write_value<Layout>(
+            value, [&](const auto& source) { view.assign(source); },
+            [&](const tavrel::Scalar& scalar) { view.fill(scalar); });
+        return;
+    }
     Selection<Array> selected;
     select(a, key, selected);
     const typename Array::View& target = selected.view;

@@ -48,10 +48,12 @@ Owner owner_from_pickle_state(const py::tuple& state) {
 template <class Array, class Class>
 void register_pickling(Class& cls) {
     using Owner = typename Array::Owner;
-    // Unpickling creates the Owner without arguments and hands it the state.
+    // Unpickling creates an empty Owner and hands it the state. pickle accepts
+    // copyreg.__newobj__ only for the object's own class, so it is wrapped.
     cls.def("__reduce__", [](const Array& a) {
-        return py::make_tuple(py::module_::import("copyreg").attr("__newobj__"), py::make_tuple(py::type::of<Owner>()),
-                              pickle_state(a));
+        py::object create = py::module_::import("functools")
+                                .attr("partial")(py::module_::import("copyreg").attr("__newobj__"), py::type::of<Owner>());
+        return py::make_tuple(create, py::tuple(), pickle_state(a));
     });
     cls.def("__copy__", [](const Array& a) -> Owner { return a.astype(a.dtype()); });
     cls.def("__deepcopy__", [](const Array& a, const py::dict&) -> Owner { return a.astype(a.dtype()); },

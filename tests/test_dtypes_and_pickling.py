@@ -48,7 +48,7 @@ def test_member_dtype_is_the_export_dtype(dtype):
     (tv.DType.int8, tv.int8), (np.dtype("<i4"), tv.int32),
 ])
 def test_dtype_likes(like, dtype):
-    src = tv.TavrelRef([np.arange(3, dtype=np.float32)] * 2) if dtype not in VECTORS else tv.Tavrel([2, 3], tv.vfloat2)
+    src = tv.TavrelRef([np.arange(3, dtype=np.float32)] * 2) if dtype not in VECTORS else tv.Tavrel([2, 3], dtype)
     assert src.astype(like).dtype is dtype
     assert tv.SOArray([2], dtype=like).dtype is dtype
 
@@ -99,15 +99,13 @@ def test_refs_and_views_come_back_as_owners(how):
         assert_same_owner(b, a, label.split("-")[0])
         b.fill(0)
         np.testing.assert_array_equal(np.asarray(a), expected, err_msg=label)
-    zero_axis = tv.SOArrayRef(np.array(7, np.uint8))[0]
+    zero_axis = tv.SOArrayRef(np.array(7, np.uint8)).squeeze()
     assert_same_owner(ROUND_TRIPS[how](zero_axis), zero_axis, "soarray")
     empty = tv.TavrelRef(np.zeros((0, 3)))
     assert ROUND_TRIPS[how](empty).shape == (1, 0, 3)
 
 
 def test_pickled_state_is_checked():
-    a = tv.Tavrel([2], tv.int32)
-    data = a.__reduce__()
-    rebuilt = data[1][0].__new__(data[1][0])
+    rebuilt = tv.Tavrel.__new__(tv.Tavrel)
     with pytest.raises(ValueError, match="bytes for an array of 8 bytes"):
         rebuilt.__setstate__(([2], tv.int32, b"123"))
