@@ -34,11 +34,11 @@ tavrel::DType dtype_from_dtype_like(const py::handle& obj) {
     } catch (const py::error_already_set&) {
         throw unsupported();
     }
-    // char has no dtype of its own (its export is int8, which names int8).
-    for (int v = 0; v < tavrel::kDTypeCount; ++v) {
-        const auto t = static_cast<tavrel::DType>(v);
-        if (t != tavrel::DType::char_ && dtype.equal(numpy_dtype_of(t))) return t;
-    }
+    if (py::cast<std::string>(dtype.attr("kind")) != "V") return pydtype_to_dtype(dtype);
+    // Structured: one of the vectors' dtypes, or nothing this module holds.
+    for (auto t : {tavrel::DType::vfloat2, tavrel::DType::vfloat3, tavrel::DType::vfloat4, tavrel::DType::vdouble2,
+                   tavrel::DType::vdouble3, tavrel::DType::vdouble4})
+        if (dtype.equal(numpy_dtype_of(t))) return t;
     throw unsupported();
 }
 

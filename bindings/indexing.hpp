@@ -192,12 +192,14 @@ void write_value(const py::handle& value, WithArray&& with_array, WithScalar&& w
         write_if.template operator()<View>())
         return;
     // A value no conversion accepts (including strings that are not one
-    // character) is reported as such; errors of the write itself pass through.
+    // character and integers beyond 64 bits) is reported as such; an exception
+    // raised by the value's own hooks and errors of the write itself pass through.
     tavrel::Scalar scalar;
     bool converted = false;
     try {
         converted = scalar_from_python(value, true, scalar);
     } catch (const py::error_already_set&) {
+        throw;
     } catch (const std::exception&) {
     }
     if (!converted) throw py::type_error("Unrecognized type for assignment!");

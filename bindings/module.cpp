@@ -3,6 +3,13 @@
 #include <pybind11/native_enum.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "register_array.hpp"
 
 namespace py = pybind11;
@@ -31,31 +38,55 @@ void register_dtype(py::module_& m) {
         member_dtype, py::none(), py::none(), "NumPy's dtype of the element type (the dtype of its export).");
 }
 
+// A component as Python shows a float, with the shortest digits that identify
+// it at the component's own precision (0.1f shows as 0.1, not 0.10000000149011612).
+template <class C>
+std::string component_text(C value) {
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const double widened = std::strtod(std::string(digits, end).c_str(), nullptr);
+    return py::repr(py::float_(widened)).cast<std::string>();
+}
+
+template <class V, class C>
+using VectorFields = std::vector<std::pair<const char*, C V::*>>;
+
+// Vector elements are values: equal when every component is, shown by their components.
+template <class V, class C>
+py::class_<V, py::smart_holder> register_vector(py::module_& m, const char* name, const char* doc,
+                                                 const VectorFields<V, C>& fields) {
+    py::class_<V, py::smart_holder> cls(m, name, doc);
+    for (const auto& [field, member] : fields) cls.def_readwrite(field, member);
+    auto equal = [fields](const V& a, const V& b) {
+        return std::ranges::all_of(fields, [&](const auto& f) { return a.*(f.second) == b.*(f.second); });
+    };
+    cls.def("__eq__", equal, py::is_operator());
+    cls.def("__ne__", [equal](const V& a, const V& b) { return !equal(a, b); }, py::is_operator());
+    cls.def("__repr__", [name = std::string(name), fields](const V& v) {
+        std::string text = name + "(";
+        for (const auto& [field, member] : fields)
+            text += (text.back() == '(' ? "" : ", ") + std::string(field) + "=" + component_text(v.*member);
+        return text + ")";
+    });
+    return cls;
+}
+
 template <class V, class C>
 void register_vector2(py::module_& m, const char* name, const char* doc) {
-    py::class_<V, py::smart_holder>(m, name, doc)
-        .def(py::init([](double x, double y) { return V{C(x), C(y)}; }))
-        .def_readwrite("x", &V::x)
-        .def_readwrite("y", &V::y);
+    register_vector<V, C>(m, name, doc, {{"x", &V::x}, {"y", &V::y}})
+        .def(py::init([](double x, double y) { return V{C(x), C(y)}; }));
 }
 
 template <class V, class C>
 void register_vector3(py::module_& m, const char* name, const char* doc) {
-    py::class_<V, py::smart_holder>(m, name, doc)
-        .def(py::init([](double x, double y, double z) { return V{C(x), C(y), C(z)}; }))
-        .def_readwrite("x", &V::x)
-        .def_readwrite("y", &V::y)
-        .def_readwrite("z", &V::z);
+    register_vector<V, C>(m, name, doc, {{"x", &V::x}, {"y", &V::y}, {"z", &V::z}})
+        .def(py::init([](double x, double y, double z) { return V{C(x), C(y), C(z)}; }));
 }
 
 template <class V, class C>
 void register_vector4(py::module_& m, const char* name, const char* doc) {
-    py::class_<V, py::smart_holder>(m, name, doc)
-        .def(py::init([](double x, double y, double z, double w) { return V{C(x), C(y), C(z), C(w)}; }))
-        .def_readwrite("x", &V::x)
-        .def_readwrite("y", &V::y)
-        .def_readwrite("z", &V::z)
-        .def_readwrite("w", &V::w);
+    register_vector<V, C>(m, name, doc, {{"x", &V::x}, {"y", &V::y}, {"z", &V::z}, {"w", &V::w}})
+        .def(py::init([](double x, double y, double z, double w) { return V{C(x), C(y), C(z), C(w)}; }));
 }
 
 }  // namespace

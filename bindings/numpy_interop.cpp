@@ -11,9 +11,11 @@ constexpr struct {
     int type_number;
     tavrel::DType dtype;
 } kInbound[] = {
-    {2, tavrel::DType::uint8}, {4, tavrel::DType::uint16}, {6, tavrel::DType::uint32}, {8, tavrel::DType::uint64},
-    {1, tavrel::DType::int8},  {3, tavrel::DType::int16},  {5, tavrel::DType::int32},  {7, tavrel::DType::int64},
-    {0, tavrel::DType::bool_}, {11, tavrel::DType::float32}, {12, tavrel::DType::float64},
+    {2, tavrel::DType::uint8},       {4, tavrel::DType::uint16},     {6, tavrel::DType::uint32},
+    {8, tavrel::DType::uint64},      {1, tavrel::DType::int8},       {3, tavrel::DType::int16},
+    {5, tavrel::DType::int32},       {7, tavrel::DType::int64},      {0, tavrel::DType::bool_},
+    {11, tavrel::DType::float32},    {12, tavrel::DType::float64},   {14, tavrel::DType::complex64},
+    {15, tavrel::DType::complex128}, {16, tavrel::DType::complex256},
 };
 
 std::string shape_text(const NdarrayInfo& info) {
@@ -26,6 +28,16 @@ std::string strides_text(const NdarrayInfo& info) {
     std::string s = "(";
     for (std::int64_t k = 0; k < info.ndim; ++k) s += (k ? ", " : "") + std::to_string(info.strides[k]);
     return s + (info.ndim == 1 ? ",)" : ")");
+}
+
+// Strides matter only on axes that address more than one element, and not at
+// all in an empty array.
+bool strides_differ(const NdarrayInfo& info, const NdarrayInfo& first) {
+    bool empty = false;
+    for (std::int64_t k = 0; k < info.ndim; ++k) empty = empty || info.shape[k] == 0;
+    for (std::int64_t k = 0; k < info.ndim && !empty; ++k)
+        if (info.shape[k] > 1 && info.strides[k] != first.strides[k]) return true;
+    return false;
 }
 
 // Holds a buffer obtained through the buffer protocol until the scope ends.
@@ -43,9 +55,13 @@ struct BufferHold {
 
 tavrel::DType pydtype_to_dtype(py::handle dtype) {
     auto& api = py::detail::npy_api::get();
+    // Equivalence, not identity: an unpickled descriptor, one with metadata or
+    // np.longlong describes the same elements as the built-in one, while a
+    // byte-swapped or structured descriptor does not.
     for (const auto& row : kInbound) {
+        if (!dtype) break;
         PyObject* descr = api.PyArray_DescrFromType_(row.type_number);
-        const bool same = descr == dtype.ptr();
+        const bool same = descr && api.PyArray_EquivTypes_(descr, dtype.ptr());
         Py_XDECREF(descr);
         if (same) return row.dtype;
     }
@@ -94,7 +110,7 @@ std::vector<NdarrayInfo> inspect_ndarray_list(const py::list& items) {
         };
         if (info.dtype != first.dtype) differs("dtype", tavrel::to_string(info.dtype), tavrel::to_string(first.dtype));
         if (shape_text(info) != shape_text(first)) differs("shape", shape_text(info), shape_text(first));
-        if (strides_text(info) != strides_text(first)) differs("strides", strides_text(info), strides_text(first));
+        if (strides_differ(info, first)) differs("strides", strides_text(info), strides_text(first));
     }
     return infos;
 }

@@ -11,8 +11,9 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
-// The DType of an ndarray's dtype: only NumPy's built-in descriptors of the
-// eleven accepted types match (by identity). Throws TypeError "Unsupported type: <dtype>!".
+// The DType of an ndarray's dtype: any descriptor equivalent to one of the
+// fourteen accepted numeric types in native byte order. Throws TypeError
+// "Unsupported type: <dtype>!".
 tavrel::DType pydtype_to_dtype(py::handle dtype);
 
 // What a record needs to know of one ndarray, read through the buffer protocol.

@@ -156,17 +156,20 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
 
     cls.def(
         "__array__",
-        [](const Array& a, const py::object& /*dtype*/, const py::object& copy) {
-            // The export always copies; a caller that forbids copying must hear so.
-            if (copy.is(py::bool_(false)))
+        [](const Array& a, const py::object& dtype, const py::object& copy) {
+            // The export always copies; a caller that forbids copying (False or np.False_) must hear so.
+            if (!copy.is_none() && !py::bool_(copy))
                 throw py::value_error("Unable to avoid copy while creating an array as requested.");
-            return tavrel_to_numpy(a);
+            py::object exported = tavrel_to_numpy(a);
+            if (dtype.is_none()) return exported;
+            return exported.attr("astype")(dtype, py::arg("copy") = false);
         },
         py::arg("dtype") = py::none(), py::arg("copy") = py::none());
     cls.def_property_readonly_static("__array_priority__", [](const py::object&) { return 100.0; });
-    cls.def("__array_ufunc__", [](const py::object& self, const py::object& ufunc, const std::string& method,
+    // self is typed, so that a foreign self is refused with TypeError as by every other method.
+    cls.def("__array_ufunc__", [](const Array& self, const py::object& ufunc, const std::string& method,
                                   const py::args& args, const py::kwargs& kwargs) {
-        return array_ufunc<Array>(self, ufunc, method, args, kwargs);
+        return array_ufunc<Array>(py::cast(&self, py::return_value_policy::reference), ufunc, method, args, kwargs);
     });
     register_pickling<Array>(cls);
 }

@@ -80,19 +80,42 @@ void load_integer(PyObject* value, bool prefer_unsigned, Scalar& out) {
     else out = Scalar(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(v));
 }
 
-// Objects with __index__ (NumPy integer scalars among them) by their value.
+// Objects with __index__ (NumPy integer scalars among them) by their value; an
+// exception raised by the hook propagates.
 bool load_index(PyObject* o, Scalar& out) {
     if (!PyIndex_Check(o)) return false;
     py::object value = py::reinterpret_steal<py::object>(PyNumber_Index(o));
-    if (!value) {
-        PyErr_Clear();
-        return false;
-    }
+    if (!value) throw py::error_already_set();
     load_integer(value.ptr(), false, out);
     return true;
 }
 
 bool type_name_is(PyObject* o, std::string_view name) { return name == Py_TYPE(o)->tp_name; }
+
+// NumPy datetimes and timedeltas (subclasses included) are instants and
+// durations, not numbers, although they offer a truth value and __int__.
+bool is_numpy_time(PyObject* o) {
+    PyObject* mro = Py_TYPE(o)->tp_mro;
+    if (!mro || !PyTuple_Check(mro)) return false;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i) {
+        const std::string_view name = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i))->tp_name;
+        if (name == "numpy.datetime64" || name == "numpy.timedelta64") return true;
+    }
+    return false;
+}
+
+// An object whose type offers a truth value and nothing else a number or a
+// container would: no arithmetic, no length, no items (so ranges, sequences and
+// durations are not taken as booleans).
+bool defines_only_truth_value(PyObject* o) {
+    const PyTypeObject* type = Py_TYPE(o);
+    const PyNumberMethods* nb = type->tp_as_number;
+    if (!nb || !nb->nb_bool) return false;
+    if (nb->nb_add || nb->nb_subtract || nb->nb_multiply) return false;
+    const PySequenceMethods* sq = type->tp_as_sequence;
+    const PyMappingMethods* mp = type->tp_as_mapping;
+    return !(sq && (sq->sq_length || sq->sq_item)) && !(mp && (mp->mp_length || mp->mp_subscript));
+}
 
 // NumPy's fixed-precision scalars that are not Python float or complex subclasses.
 bool load_numpy_floating(PyObject* o, Scalar& out) {
@@ -174,10 +197,12 @@ bool scalar_from_python(py::handle obj, bool convert, Scalar& out) {
     }
     if (load_numpy_floating(o, out)) return true;
     if (load_any_vector(obj, out)) return true;
-    if (!convert) return false;
+    if (!convert || is_numpy_time(o)) return false;
 
-    // Other objects convert by their value (__index__, __float__, __complex__
-    // in that order); what has only a truth value becomes a boolean.
+    // Other objects convert by their value (__float__, __complex__, __int__ in
+    // that order); what has only a truth value becomes a boolean. A type without
+    // any of these does not convert; an exception raised by one of its hooks
+    // (KeyboardInterrupt, MemoryError, ...) propagates unchanged.
     if (o == Py_None) {
         out = Scalar(std::in_place_type<bool>, false);
         return true;
@@ -185,27 +210,29 @@ bool scalar_from_python(py::handle obj, bool convert, Scalar& out) {
     PyNumberMethods* nb = Py_TYPE(o)->tp_as_number;
     if (nb && nb->nb_float) {
         const double v = PyFloat_AsDouble(o);
-        if (!(v == -1.0 && PyErr_Occurred())) {
-            out = Scalar(std::in_place_type<double>, v);
-            return true;
-        }
-        PyErr_Clear();
+        if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+        out = Scalar(std::in_place_type<double>, v);
+        return true;
     }
-    if (PyObject_HasAttrString(o, "__complex__")) {
+    const int has_complex = PyObject_HasAttrStringWithError(reinterpret_cast<PyObject*>(Py_TYPE(o)), "__complex__");
+    if (has_complex < 0) throw py::error_already_set();
+    if (has_complex) {
         const Py_complex c = PyComplex_AsCComplex(o);
-        if (!PyErr_Occurred()) {
-            out = Scalar(std::in_place_type<std::complex<double>>, c.real, c.imag);
-            return true;
-        }
-        PyErr_Clear();
+        if (PyErr_Occurred()) throw py::error_already_set();
+        out = Scalar(std::in_place_type<std::complex<double>>, c.real, c.imag);
+        return true;
     }
-    if (nb && nb->nb_bool) {
+    if (nb && nb->nb_int) {
+        py::object value = py::reinterpret_steal<py::object>(PyNumber_Long(o));
+        if (!value) throw py::error_already_set();
+        load_integer(value.ptr(), false, out);
+        return true;
+    }
+    if (defines_only_truth_value(o)) {
         const int truth = PyObject_IsTrue(o);
-        if (truth >= 0) {
-            out = Scalar(std::in_place_type<bool>, truth == 1);
-            return true;
-        }
-        PyErr_Clear();
+        if (truth < 0) throw py::error_already_set();
+        out = Scalar(std::in_place_type<bool>, truth == 1);
+        return true;
     }
     return false;
 }

@@ -11,7 +11,9 @@
 namespace pytavrel {
 
 // Fills out and returns true when obj converts; throws ValueError for strings
-// that are not one character and OverflowError for integers beyond 64 bits.
+// that are not one character and OverflowError for integers beyond 64 bits. An
+// exception raised by obj's own hooks (__index__, __float__, ...) propagates as
+// py::error_already_set.
 bool scalar_from_python(pybind11::handle obj, bool convert, tavrel::Scalar& out);
 
 pybind11::object scalar_to_python(const tavrel::Scalar& value);

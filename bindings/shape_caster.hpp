@@ -1,6 +1,7 @@
 // The shape argument of the owner constructors: any iterable of integers except
 // str and bytes (lists, tuples, sets, generators, dictionary views, map and zip
-// objects). Floats are refused; other numbers convert by int(), truncating.
+// objects). Items are integers or objects with __index__; floats are refused;
+// other numbers (objects with __int__) convert by int(), truncating.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,10 @@ struct type_caster<pytavrel::ShapeArg> {
         }
         std::vector<std::int64_t> sizes;
         while (object item = reinterpret_steal<object>(PyIter_Next(iterator.ptr()))) {
-            if (PyFloat_Check(item.ptr())) return false;
+            // int() would also parse text (str, bytes, buffers): only numbers are sizes.
+            PyNumberMethods* number_methods = Py_TYPE(item.ptr())->tp_as_number;
+            const bool has_int = number_methods && number_methods->nb_int;
+            if (PyFloat_Check(item.ptr()) || (!PyIndex_Check(item.ptr()) && !has_int)) return false;
             object number = reinterpret_steal<object>(PyIndex_Check(item.ptr()) ? PyNumber_Index(item.ptr())
                                                                                : PyNumber_Long(item.ptr()));
             if (!number) {

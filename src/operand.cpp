@@ -53,8 +53,28 @@ void broadcast_shapes(const Operand& a, const Operand& b, std::int64_t& ndim, st
     }
 }
 
+namespace {
+
+// Removes axis 0, which has extent 1; an indirect axis 0 is resolved to its one block.
+void drop_leading_unit_axis(Operand& op) {
+    if (op.indirect_axis == 0) {
+        op.base = *reinterpret_cast<char* const*>(op.base) + op.post_offset;
+        op.post_offset = 0;
+    }
+    op.indirect_axis = op.indirect_axis > 0 ? op.indirect_axis - 1 : -1;
+    for (std::int64_t k = 1; k < op.ndim; ++k) {
+        op.shape[k - 1] = op.shape[k];
+        op.strides[k - 1] = op.strides[k];
+    }
+    --op.ndim;
+}
+
+}  // namespace
+
 void broadcast_source(Operand& source, const Operand& target) {
     const Operand original = source;
+    // As in NumPy's assignment, a source may carry extra leading axes of extent 1.
+    while (source.ndim > target.ndim && source.shape[0] == 1) drop_leading_unit_axis(source);
     if (!broadcast_to(source, target.ndim, target.shape))
         throw std::invalid_argument("could not broadcast input array from shape " +
                                     shape_text(original.shape, original.ndim) + " into shape " +

@@ -41,26 +41,27 @@ struct Parts {
     std::string exp;  // "+10", "-05"; empty in positional form
 };
 
+Parts split_parts(const std::string& text, bool plus_sign) {
+    Parts p;
+    const auto e = text.find('e');
+    const std::string mant = e == std::string::npos ? text : text.substr(0, e);
+    p.exp = e == std::string::npos ? "" : text.substr(e + 1);
+    const auto dot = mant.find('.');
+    p.int_part = mant.substr(0, dot);
+    p.frac = dot == std::string::npos ? "" : mant.substr(dot + 1);
+    if (plus_sign && p.int_part[0] != '-') p.int_part.insert(0, "+");
+    return p;
+}
+
 // Shortest digits that identify x, at most kPrecision fraction digits.
 template <class F>
 Parts parts_of(F x, bool scientific, bool plus_sign) {
     const auto fmt = scientific ? std::chars_format::scientific : std::chars_format::fixed;
-    std::string s = chars(x, fmt);
-    auto split = [&](const std::string& t, Parts& p) {
-        const auto e = t.find('e');
-        const std::string mant = e == std::string::npos ? t : t.substr(0, e);
-        p.exp = e == std::string::npos ? "" : t.substr(e + 1);
-        const auto dot = mant.find('.');
-        p.int_part = mant.substr(0, dot);
-        p.frac = dot == std::string::npos ? "" : mant.substr(dot + 1);
-    };
-    Parts p;
-    split(s, p);
+    Parts p = split_parts(chars(x, fmt), plus_sign);
     if (static_cast<int>(p.frac.size()) > kPrecision) {
-        split(chars(x, fmt, kPrecision), p);
+        p = split_parts(chars(x, fmt, kPrecision), plus_sign);
         strip_trailing_zeros(p.frac);
     }
-    if (plus_sign && p.int_part[0] != '-') p.int_part.insert(0, "+");
     return p;
 }
 
@@ -122,12 +123,15 @@ public:
             return std::string(std::max(0, width - static_cast<int>(ret.size())), ' ') + ret;
         }
         Parts p = parts_of(x, scientific_, plus_);
+        // In scientific notation every value shows the same number of digits:
+        // further true digits of x where its shortest form has fewer.
+        if (scientific_ && static_cast<int>(p.frac.size()) < precision_)
+            p = split_parts(chars(x, std::chars_format::scientific, precision_), plus_);
         std::string out(std::max(0, pad_left_ - static_cast<int>(p.int_part.size())), ' ');
         out += p.int_part;
         out += '.';
         if (scientific_) {
             out += p.frac;
-            out.append(std::max(0, precision_ - static_cast<int>(p.frac.size())), '0');
             std::string digits = p.exp.substr(1);
             if (static_cast<int>(digits.size()) < exp_size_) digits.insert(0, exp_size_ - digits.size(), '0');
             out += 'e';
@@ -145,6 +149,32 @@ private:
     bool scientific_ = false;
     int pad_left_ = 0, pad_right_ = 0, precision_ = 0, exp_size_ = -1;
 };
+
+// A character (code point 0 to 255) as Python's repr shows a one-character
+// string: quoted, with escapes for the quote, the backslash and every
+// character that is not printable, UTF-8 otherwise.
+std::string quoted_character(unsigned char code) {
+    if (code == '\'') return "\"'\"";
+    std::string body;
+    switch (code) {
+        case '\\': body = "\\\\"; break;
+        case '\t': body = "\\t"; break;
+        case '\n': body = "\\n"; break;
+        case '\r': body = "\\r"; break;
+        default: {
+            const bool printable = (code >= 0x20 && code < 0x7F) || (code > 0xA0 && code != 0xAD);
+            if (!printable) {
+                constexpr char hex[] = "0123456789abcdef";
+                body = {'\\', 'x', hex[code >> 4], hex[code & 0xF]};
+            } else if (code < 0x80) {
+                body = static_cast<char>(code);
+            } else {
+                body = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+            }
+        }
+    }
+    return "'" + body + "'";
+}
 
 // The floating type whose values make up an element (double where there is none).
 template <class T> struct floating_part { using type = std::conditional_t<std::is_floating_point_v<component_t<T>>, component_t<T>, double>; };
@@ -183,15 +213,7 @@ public:
         if constexpr (std::is_same_v<T, bool>) {
             return v ? " True" : "False";
         } else if constexpr (std::is_same_v<T, char>) {
-            const auto byte = static_cast<unsigned char>(v);
-            std::string s = "'";
-            if (byte < 0x80) {
-                s += static_cast<char>(byte);
-            } else {
-                s += static_cast<char>(0xC0 | (byte >> 6));
-                s += static_cast<char>(0x80 | (byte & 0x3F));
-            }
-            return s + "'";
+            return quoted_character(static_cast<unsigned char>(v));
         } else if constexpr (std::is_integral_v<T>) {
             const std::string s = std::to_string(v);
             return std::string(width_ - s.size(), ' ') + s;
@@ -206,9 +228,7 @@ public:
             std::string s = "(";
             for (int j = 0; j < width_v<T>; ++j) {
                 if (j) s += ", ";
-                std::string c = real_[j](reinterpret_cast<const C*>(&v)[j]);
-                c.erase(0, c.find_first_not_of(' '));
-                s += c;
+                s += real_[j](reinterpret_cast<const C*>(&v)[j]);
             }
             return s + ")";
         }
@@ -229,6 +249,11 @@ std::vector<std::int64_t> shown(std::int64_t n, bool summarize, std::int64_t edg
         for (std::int64_t i = 0; i < n; ++i) idx.push_back(i);
     }
     return idx;
+}
+
+// The length of UTF-8 text in characters (the lines are measured as Python measures text).
+std::int64_t characters(const std::string& text) {
+    return std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
 }
 
 template <class T>
@@ -265,7 +290,7 @@ private:
     // when it would not fit and a new line would help.
     static void extend_line(std::string& s, std::string& line, const std::string& word, std::int64_t width,
                             const std::string& hanging) {
-        bool wrap = static_cast<std::int64_t>(line.size() + word.size()) > width;
+        bool wrap = characters(line) + characters(word) > width;
         if (line.size() <= hanging.size()) wrap = false;
         if (wrap) {
             const auto end = line.find_last_not_of(' ');

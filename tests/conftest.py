@@ -13,8 +13,8 @@ NUMPY_OF = {
     tv.complex64: np.complex64, tv.complex128: np.complex128, tv.complex256: np.clongdouble,
 }
 DTYPE_OF = {np.dtype(v): k for k, v in NUMPY_OF.items()}
-WRAPPABLE = [t for t in NUMPY_OF if t not in (tv.complex64, tv.complex128, tv.complex256)]
 NUMERIC = list(NUMPY_OF)
+WRAPPABLE = NUMERIC  # every numeric type wraps and gathers, complex ones included
 
 
 def sample(dtype, shape, seed=0):
@@ -37,18 +37,14 @@ def sample(dtype, shape, seed=0):
 def owner(cls, nd):
     """An owning array of class cls (Tavrel or SOArray) holding nd's values."""
     out = cls(list(nd.shape), DTYPE_OF[nd.dtype])
-    if nd.dtype.kind == "c":
-        for index in np.ndindex(nd.shape):
-            out[index] = complex(nd[index])
-    else:
-        out[...] = nd
+    out[...] = nd
     return out
 
 
 def forms(nd):
     """(label, array, expected ndarray) for each layout, storage kind and stride pattern.
 
-    nd must be of a type that can be wrapped (bool, integers, float32, float64)."""
+    nd must be of a numeric type (bool, integers, floating or complex)."""
     blocks = [nd + np.asarray(i).astype(nd.dtype) if nd.dtype != np.bool_ else nd ^ bool(i % 2) for i in range(3)]
     stacked = np.stack(blocks)
     out = []

@@ -1,4 +1,7 @@
 import gc
+import pickle
+from decimal import Decimal
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -25,9 +28,11 @@ def test_owner_layout(cls, shape, dtype, strides, nbytes):
 def test_owner_arguments():
     assert tv.Tavrel((2, 3)).dtype is tv.float32
     assert tv.Tavrel(shape=[2, 3], dtype=tv.int8).shape == (2, 3)
-    for shape in (iter([2, 3]), (n for n in (2, 3)), {2: 0, 3: 0}.keys(), map(int, "23"), [np.int32(2), np.float32(3.7)]):
+    for shape in (iter([2, 3]), (n for n in (2, 3)), {2: 0, 3: 0}.keys(), map(int, "23"), [np.int32(2), np.float32(3.7)],
+                  [Fraction(5, 2), Decimal("3.9")]):
         assert tv.Tavrel(shape).shape == (2, 3)
-    for bad in (("23",), (b"23",), ([2.0],), ([2**64],), ([2], 10), ([2], "float16"), ([2], None), (5,)):
+    for bad in (("23",), (b"23",), ([2.0],), ([2**64],), ([2], 10), ([2], "float16"), ([2], None), (5,),
+                (["2"],), ([b"2"],), ([bytearray(b"2")],), ([memoryview(b"2")],), ([2, "3"],)):
         with pytest.raises(TypeError):
             tv.Tavrel(*bad)
 
@@ -78,17 +83,26 @@ def test_zero_axis_and_empty_ndarrays():
     ([np.zeros(6)[::2], np.zeros(3)], ValueError, "list item 1 has strides"),
     ([np.zeros(3)] * 11, ValueError, "at most 10 arrays"),
     ([np.zeros([1] * 10)], ValueError, "at most 9 axes"),
-    ([np.zeros(3, np.complex128)], TypeError, "Unsupported type: complex128!"),
+    ([np.zeros(3, ">f8")], TypeError, "Unsupported type: >f8!"),
+    ([np.zeros((2, 3)), np.zeros((3, 2)).T], ValueError, "list item 1 has strides"),
 ])
 def test_list_errors(items, error, message):
     with pytest.raises(error, match=message):
         tv.TavrelRef(items)
 
 
+def test_strides_of_extent_one_axes_are_not_compared():
+    items = [np.zeros((1, 3)), np.arange(3.0)[None], np.arange(9.0).reshape(3, 3)[::3], np.ones((1, 3, 1))[..., 0]]
+    np.testing.assert_array_equal(np.asarray(tv.SOArrayRef(items)), np.stack(items), strict=True)
+    empty = [np.zeros((0, 3)), np.zeros((3, 0)).T]
+    assert tv.TavrelRef(empty).shape == (2, 0, 3)
+
+
 @pytest.mark.parametrize("nd,text", [
-    (np.zeros(3, np.complex128), "complex128"),
     (np.zeros(3, ">f8"), ">f8"),
-    (np.zeros(3, "q"), "int64"),
+    (np.zeros(3, ">c16"), ">c16"),
+    (np.zeros(3, ">i4"), ">i4"),
+    (np.zeros(3, [("x", "f8")]), r"\[\('x', '<f8'\)\]"),
     (np.zeros(3, np.float16), "float16"),
     (np.zeros(3, np.longdouble), "float128"),
     (np.zeros(3, "U2"), "<U2"),
@@ -101,8 +115,24 @@ def test_unsupported_dtypes(nd, text):
 def test_accepted_dtypes_map_to_their_dtype():
     for np_type, dtype in [(np.bool_, tv.bool), (np.uint8, tv.uint8), (np.uint16, tv.uint16), (np.uint32, tv.uint32),
                            (np.uint64, tv.uint64), (np.int8, tv.int8), (np.int16, tv.int16), (np.int32, tv.int32),
-                           (np.int64, tv.int64), (np.float32, tv.float32), (np.float64, tv.float64)]:
+                           (np.int64, tv.int64), (np.float32, tv.float32), (np.float64, tv.float64),
+                           (np.complex64, tv.complex64), (np.complex128, tv.complex128),
+                           (np.clongdouble, tv.complex256)]:
         assert tv.TavrelRef(np.zeros(2, np_type)).dtype is dtype
+
+
+@pytest.mark.parametrize("nd", [
+    pickle.loads(pickle.dumps(np.arange(3.0))),
+    pickle.loads(pickle.dumps(np.arange(3, dtype=np.complex64))),
+    np.arange(3.0).astype(np.dtype(np.float64, metadata={"unit": "m"})),
+    np.arange(3, dtype=np.longlong),
+    np.arange(3, dtype=np.ulonglong),
+    np.arange(3, dtype="=i2"),
+], ids=["unpickled-float64", "unpickled-complex64", "metadata", "longlong", "ulonglong", "native-order-spelled"])
+def test_descriptors_equal_to_an_accepted_type_are_accepted(nd):
+    r = tv.TavrelRef([nd, nd])
+    np.testing.assert_array_equal(np.asarray(r), np.stack([nd, nd]), strict=False)
+    assert np.asarray(r).dtype == nd.dtype
 
 
 def test_datetime_is_refused_by_the_buffer_request():

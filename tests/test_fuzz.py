@@ -18,7 +18,8 @@ from hypothesis.extra import numpy as hnp
 import _pytavrel as tv
 
 EXAMPLES = int(os.environ.get("TAVREL_FUZZ_EXAMPLES", "300"))
-DTYPES = [np.bool_, np.uint8, np.int16, np.int32, np.int64, np.uint64, np.float32, np.float64]
+DTYPES = [np.bool_, np.uint8, np.int16, np.int32, np.int64, np.uint64, np.float32, np.float64, np.complex64,
+          np.complex128]
 BINARY = {"+": operator.add, "-": operator.sub, "*": operator.mul, "/": operator.truediv, "==": operator.eq,
           "!=": operator.ne, "<": operator.lt, "<=": operator.le, ">": operator.gt, ">=": operator.ge}
 INPLACE = {"+=": (operator.iadd, np.add), "-=": (operator.isub, np.subtract), "*=": (operator.imul, np.multiply),
@@ -36,6 +37,11 @@ def elements(dtype):
         return st.booleans()
     if np.dtype(dtype).kind in "ui":
         return st.integers(0 if np.dtype(dtype).kind == "u" else -100, 100)
+    if np.dtype(dtype).kind == "c":
+        # Finite parts: with an infinite part, NumPy's complex mean (a division by the count as a complex number)
+        # puts nan into the other part, which is a rule of the reductions rather than of random sequences.
+        part = st.floats(-1e6, 1e6, width=np.dtype(dtype).itemsize * 4)
+        return st.builds(complex, part, part)
     return st.floats(-1e6, 1e6, width=np.dtype(dtype).itemsize * 8) | st.sampled_from([np.nan, np.inf, -np.inf])
 
 
@@ -123,7 +129,7 @@ def test_random_sequences_match_numpy(nd, form, data):
         note(f"operation {op!r}")
         kind = op[0]
         if kind in ("binary", "inplace") and isinstance(op[2], str):
-            # ndarray operands must be of a type that can be wrapped (not complex).
+            # ndarray operands are of a type that can be wrapped (not complex256, which NumPy may promote to).
             other_type = model.dtype.type if model.dtype.type in DTYPES else np.float64
             other_nd = data.draw(hnp.arrays(other_type, model.shape[-1:] if model.ndim else (),
                                             elements=elements(other_type)))

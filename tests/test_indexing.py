@@ -117,6 +117,35 @@ def test_setitem_like_numpy(key):
         np.testing.assert_array_equal(np.asarray(a), want, err_msg=label + " ndarray")
 
 
+@pytest.mark.parametrize("lead", [(1,), (1, 1)], ids=str)
+def test_setitem_source_may_carry_leading_unit_axes(lead):
+    x = sample(np.float64, (3, 4), 24)
+    for label, a, expected in forms(x):
+        value = sample(np.int32, lead + expected.shape, 25)
+        ref_cls = tv.TavrelRef if label.startswith("tavrel") else tv.SOArrayRef
+        # A Ref of value has a leading indirect axis of extent 1 as well.
+        for source in (value, value[..., ::-1, :], ref_cls(value.reshape(lead[1:] + expected.shape))):
+            want = expected.copy()
+            want[...] = np.asarray(source)
+            a[...] = source
+            np.testing.assert_array_equal(np.asarray(a), want, err_msg=label)
+    with pytest.raises(ValueError, match=r"could not broadcast input array from shape \(2,1,4\) into shape \(4,\)"):
+        tv.TavrelRef(x)[0, 0] = np.zeros((2, 1, 4))
+    with pytest.raises(ValueError, match="non-broadcastable output operand"):
+        view = tv.TavrelRef(x)[0]
+        view += np.zeros((1, 3, 4))
+
+
+@pytest.mark.parametrize("cls", [tv.TavrelRef, tv.SOArrayRef])
+def test_setitem_from_a_column_of_the_same_ref(cls):
+    nd = np.arange(3.0)
+    r = cls(nd)
+    r[0] = r[:, :1]
+    want = np.arange(3.0)[None]
+    want[0] = want[:, :1]
+    np.testing.assert_array_equal(np.asarray(r), want)
+
+
 def test_setitem_from_arrays_of_the_same_layout():
     t = tv.Tavrel([3, 4], tv.float64)
     t.fill(0)

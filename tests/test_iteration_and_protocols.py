@@ -66,6 +66,31 @@ def test_ufunc_methods_other_than_call():
         np.add(np.ones(4), 1, out=tv.Tavrel([4], tv.float64))
 
 
+@pytest.mark.parametrize("dtype", [None, np.float32, np.int8, np.dtype(np.complex128), "f8", np.bool_])
+def test_array_protocol_gives_the_requested_dtype(dtype):
+    nd = np.array([[1.5, -2.25, 0.0], [300.0, 7.0, -1.0]])
+    for a in (tv.TavrelRef(nd.copy())[0], tv.SOArrayRef([nd[0].copy(), nd[1].copy()])):
+        want = np.asarray(a) if dtype is None else np.asarray(a).astype(dtype)
+        for got in (a.__array__(dtype), a.__array__(dtype=dtype, copy=True), np.asarray(a, dtype=dtype)):
+            np.testing.assert_array_equal(got, want, strict=True)
+
+
+@pytest.mark.parametrize("copy", [False, np.False_])
+def test_array_protocol_refuses_to_avoid_the_copy(copy):
+    a = tv.TavrelRef(np.zeros(3))
+    with pytest.raises(ValueError, match="Unable to avoid copy"):
+        a.__array__(copy=copy)
+    with pytest.raises(ValueError, match="Unable to avoid copy"):
+        a.__array__(np.float32, copy)
+
+
+@pytest.mark.parametrize("cls", CLASSES, ids=lambda c: c.__name__)
+def test_array_ufunc_refuses_a_foreign_self(cls):
+    for self in (5, np.zeros(2), tv.TavrelRef(np.zeros(2)) if cls is not tv.TavrelRef else tv.SOArray([2])):
+        with pytest.raises(TypeError, match="incompatible function arguments"):
+            cls.__array_ufunc__(self, np.add, "__call__", 1, 2)
+
+
 def test_host_and_device():
     a = tv.TavrelRef(np.zeros(3))
     with pytest.raises(RuntimeError, match="^Array is already on host!$"):

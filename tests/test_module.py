@@ -78,3 +78,33 @@ def test_vector_keywords_and_single_precision():
         tv.Float2(x=1, y=2)
     assert tv.Float2(1e300, 0).x == float("inf")
     assert tv.Float2(0.1, 0).x != 0.1 and tv.Double2(0.1, 0).x == 0.1
+
+
+VECTORS = [(tv.Float2, 2), (tv.Float3, 3), (tv.Float4, 4), (tv.Double2, 2), (tv.Double3, 3), (tv.Double4, 4)]
+
+
+@pytest.mark.parametrize("cls,n", VECTORS, ids=lambda c: getattr(c, "__name__", str(c)))
+def test_vectors_compare_by_value(cls, n):
+    values = [1.5, -2.0, 0.25, 8.0][:n]
+    a, b = cls(*values), cls(*values)
+    assert a == b and not (a != b) and a is not b
+    b.y = 3
+    assert a != b and not (a == b)
+    assert cls(*[float("nan")] * n) != cls(*[float("nan")] * n)
+    assert cls(*[0.0] * n) == cls(*[-0.0] * n)
+    other = tv.Float2 if cls is not tv.Float2 else tv.Double2
+    assert a != other(1.5, -2.0) and a != tuple(values) and a != 1.5
+    with pytest.raises(TypeError):
+        hash(a)
+
+
+@pytest.mark.parametrize("cls,n", VECTORS, ids=lambda c: getattr(c, "__name__", str(c)))
+def test_vector_repr_shows_components(cls, n):
+    import numpy as np
+
+    values = [1 / 3, -2.0, float("inf"), 1e20][:n]
+    # Each component with the shortest digits that identify it at its own precision, as NumPy shows its scalars.
+    component = np.float32 if cls.__name__.startswith("Float") else np.float64
+    fields = ", ".join(f"{c}={component(v)!s}" for c, v in zip("xyzw", values))
+    assert repr(cls(*values)) == f"{cls.__name__}({fields})"
+    assert repr(tv.Double2(0.1, float("nan"))) == "Double2(x=0.1, y=nan)"

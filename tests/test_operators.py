@@ -28,6 +28,17 @@ def expected(symbol, x, y):
         return BINARY[symbol](x, y)
 
 
+def assert_like_numpy(got, want, label):
+    """Equal values and dtype; complex results within a few units in the last place, because NumPy's complex
+    multiplication fuses multiply and add on processors that have FMA, which a portable build does not."""
+    got, want = np.asarray(got), np.asarray(want)
+    if want.dtype.kind == "c":
+        assert got.dtype == want.dtype and got.shape == want.shape, label
+        np.testing.assert_allclose(got, want, rtol=4 * np.finfo(want.dtype).eps, err_msg=label)
+    else:
+        np.testing.assert_array_equal(got, want, strict=True, err_msg=label)
+
+
 def check(symbol, a, b, x, y, label=""):
     try:
         want = expected(symbol, x, y)
@@ -35,8 +46,7 @@ def check(symbol, a, b, x, y, label=""):
         with pytest.raises((ValueError, TypeError, OverflowError)):
             ours(symbol, a, b)
         return
-    got = ours(symbol, a, b)
-    np.testing.assert_array_equal(np.asarray(got), np.asarray(want), strict=True, err_msg=f"{label} {symbol}")
+    assert_like_numpy(ours(symbol, a, b), want, f"{label} {symbol}")
 
 
 @pytest.mark.parametrize("symbol", BINARY)
@@ -71,8 +81,7 @@ def test_every_layout_and_broadcast(symbol, dtype):
 def test_python_scalars(symbol, dtype, value):
     x = sample(NUMPY_OF[dtype], (2, 3), 5)
     a = tv.Tavrel([2, 3], dtype)
-    a[...] = tv.TavrelRef(x)[0] if dtype in WRAPPABLE else tv.TavrelRef(x.real.astype(np.float64))[0].astype(dtype)
-    x = np.asarray(a)
+    a[...] = x
     check(symbol, a, value, x, value)
 
 
@@ -95,7 +104,7 @@ def test_inplace_every_type_pair(symbol, left, right):
         np.testing.assert_array_equal(target, before)
         return
     result = ours_op(a, y)
-    np.testing.assert_array_equal(target, want, strict=True)
+    assert_like_numpy(target, want, symbol)
     assert type(result) is tv.TavrelView and result is not a
 
 

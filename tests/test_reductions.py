@@ -29,7 +29,7 @@ def test_reductions_on_every_layout(name, dtype):
     x = sample(NUMPY_OF[dtype], (4, 6), 11)
     for label, a, expected in forms(x):
         want = numpy_reduce(name, expected)
-        scale = float(np.abs(expected.astype(np.float64)).sum()) if expected.dtype.kind == "f" else 0.0
+        scale = float(np.abs(expected).astype(np.float64).sum()) if expected.dtype.kind in "fc" else 0.0
         assert_same_scalar(getattr(a, name)(), want, scale)
 
 

@@ -151,7 +151,7 @@ HOSTILE = [
     ("operand of another layout", lambda: tv.Tavrel([3]) + tv.SOArray([3])),
     ("operand that does not broadcast", lambda: tv.Tavrel([3]) + np.zeros(4, np.float32)),
     ("integer operand beyond 64 bits", lambda: tv.Tavrel([3]) + 2**64),
-    ("complex ndarray operand", lambda: tv.Tavrel([3]) + np.zeros(3, complex)),
+    ("byte-swapped ndarray operand", lambda: tv.Tavrel([3]) + np.zeros(3, ">c16")),
     ("vector cast", lambda: tv.Tavrel([3], tv.vfloat3).astype(tv.int8)),
     ("vector export", lambda: np.sqrt(tv.Tavrel([3], tv.vfloat3))),
     ("ufunc out into our array", lambda: np.add(np.ones(3), 1, out=tv.Tavrel([3], tv.float64))),

@@ -31,6 +31,12 @@ CASES = [
     np.array([True]),
     np.float32([0.1, 1 / 3, 2.0]),
     np.float32([1e-8, 3e38]),
+    np.float32([-9.821184e-07, 1.2345678e-3, 0.5]),
+    rng.normal(size=30).astype(np.float32) * np.float32(1e-6),
+    np.array([5e-324, 1.5]),
+    np.array([5e-324, 1.25e-300, -3.3]),
+    np.array([2.2250738585072014e-308, 1.123]),
+    np.float32([1e-45, 2.5e10]),
     np.zeros((2, 0)),
 ]
 
@@ -51,11 +57,39 @@ def test_element_text_matches_array2string(nd):
 
 
 def test_complex_text_matches_array2string():
-    nd = np.array([1 + 2j, -0.5 - 1e-3j, np.nan + 1j])
-    for dtype in (np.complex64, np.complex128):
-        a = owner(tv.Tavrel, nd.astype(dtype))
-        text, indent = element_text(a)
-        assert text == np.array2string(np.asarray(a), separator=", ", prefix=" " * indent)
+    tiny = np.finfo(np.longdouble).smallest_subnormal
+    for nd in (np.array([1 + 2j, -0.5 - 1e-3j, np.nan + 1j]), np.array([3e-7 + 1.5e-3j, 0.25 - 1e-9j]),
+               np.array([tiny, 1.5 + tiny * 3j, 1.1], np.clongdouble)):
+        for dtype in (np.complex64, np.complex128, np.clongdouble):
+            a = owner(tv.Tavrel, nd.astype(dtype))
+            text, indent = element_text(a)
+            assert text == np.array2string(np.asarray(a), separator=", ", prefix=" " * indent)
+
+
+@pytest.mark.parametrize("dtype,vector,rows", [
+    (tv.vdouble3, tv.Double3, [(1, 2, 3), (np.nan, np.inf, -0.0)]),
+    (tv.vfloat2, tv.Float2, [(1, -2.5), (100, 0.125), (np.nan, 3)]),
+    (tv.vdouble4, tv.Double4, [(1e-7, 1, 2, 3), (-1e5, 0, 0, -np.inf)]),
+])
+def test_vector_text_matches_the_structured_export(dtype, vector, rows):
+    a = tv.SOArray([len(rows)], dtype)
+    for i, row in enumerate(rows):
+        a[i] = vector(*row)
+    text, indent = element_text(a)
+    assert text == np.array2string(np.asarray(a), separator=", ", prefix=" " * indent)
+
+
+def test_char_text_escapes_as_python_repr():
+    codes = list(range(1, 256))
+    c = tv.Tavrel([len(codes)], tv.char)
+    for i, code in enumerate(codes):
+        c[i] = chr(code)
+    text, indent = element_text(c)
+    assert text == np.array2string(np.array([chr(code) for code in codes]), separator=", ", prefix=" " * indent)
+    # NumPy's text arrays drop a NUL; a char element holds one and shows it escaped.
+    c = tv.Tavrel([1], tv.char)
+    c[0] = "\0"
+    assert repr(c) == "TavrelOwner(['\\x00'], dtype=char)"
 
 
 def test_frames():

@@ -1,5 +1,6 @@
 """Python values become elements without losing or inventing data."""
 
+import datetime
 import decimal
 import fractions
 
@@ -102,3 +103,69 @@ def test_fill_refuses_nan_and_infinity_for_integers_and_complex_for_reals():
         stored(float("inf"), tv.int32)
     with pytest.raises(ValueError, match="not 'complex'"):
         stored(1j, tv.float64)
+
+
+class IntOnly:
+    def __init__(self, value):
+        self.value = value
+
+    def __int__(self):
+        return self.value
+
+
+class TruthOnly:
+    def __bool__(self):
+        return True
+
+
+@pytest.mark.parametrize("value", [IntOnly(7), IntOnly(-3), IntOnly(2**40), TruthOnly()],
+                         ids=["int7", "int-3", "int2**40", "truth"])
+@pytest.mark.parametrize("dtype", [np.int64, np.float64, np.complex128])
+def test_objects_convert_by_their_integer_or_truth_value(value, dtype):
+    as_python = int(value) if isinstance(value, IntOnly) else bool(value)
+    nd = np.arange(3, dtype=dtype)
+    a = tv.TavrelRef(nd.copy())[0]
+    a.fill(value)
+    np.testing.assert_array_equal(np.asarray(a), np.full(3, as_python, dtype))
+    a[1] = value
+    np.testing.assert_array_equal(np.asarray(a), np.full(3, as_python, dtype))
+    for got, want in ((tv.TavrelRef(nd) + value, nd + as_python), (tv.TavrelRef(nd) * value, nd * as_python)):
+        np.testing.assert_array_equal(np.asarray(got)[0], want, strict=True)
+
+
+@pytest.mark.parametrize("value", [np.datetime64("2020-01-01"), np.timedelta64(7, "s"), range(5), range(0), [1], (1,),
+                                   {1: 2}, datetime.timedelta(seconds=7), object()], ids=repr)
+def test_values_without_a_numeric_meaning_are_refused(value):
+    a = tv.Tavrel([3], tv.float64)
+    a.fill(0)
+    with pytest.raises(TypeError):
+        a.fill(value)
+    with pytest.raises(TypeError, match="^Unrecognized type for assignment!$"):
+        a[0] = value
+    with pytest.raises(TypeError):
+        a + value
+    with pytest.raises(TypeError):
+        a -= value
+    np.testing.assert_array_equal(np.asarray(a), np.zeros(3))
+
+
+class Boom(Exception):
+    pass
+
+
+def raising(hook, error):
+    return type("Raising", (), {hook: lambda self: (_ for _ in ()).throw(error)})()
+
+
+@pytest.mark.parametrize("hook", ["__float__", "__complex__", "__int__", "__index__", "__bool__"])
+@pytest.mark.parametrize("error", [KeyboardInterrupt, MemoryError, Boom], ids=lambda e: e.__name__)
+def test_errors_raised_by_a_values_hooks_propagate_unchanged(hook, error):
+    a = tv.Tavrel([3], tv.float64)
+    a.fill(0)
+    raised = error("from the hook")
+    value = raising(hook, raised)
+    for use in (lambda: a.fill(value), lambda: a.__setitem__(0, value), lambda: a + value, lambda: a.__iadd__(value)):
+        with pytest.raises(error) as info:
+            use()
+        assert info.value is raised
+    np.testing.assert_array_equal(np.asarray(a), np.zeros(3))

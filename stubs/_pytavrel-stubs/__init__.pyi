@@ -45,7 +45,14 @@ class Float2:
     """
     A simple 2 float vector.
     """
+    __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    def __eq__(self, arg0: Float2) -> builtins.bool:
+        ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def __ne__(self, arg0: Float2) -> builtins.bool:
+        ...
+    def __repr__(self) -> str:
         ...
     @property
     def x(self) -> float:
@@ -63,7 +70,14 @@ class Float3:
     """
     A simple 3 float vector.
     """
+    __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    def __eq__(self, arg0: Float3) -> builtins.bool:
+        ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def __ne__(self, arg0: Float3) -> builtins.bool:
+        ...
+    def __repr__(self) -> str:
         ...
     @property
     def x(self) -> float:
@@ -87,7 +101,14 @@ class Float4:
     """
     A simple 4 float vector.
     """
+    __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    def __eq__(self, arg0: Float4) -> builtins.bool:
+        ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def __ne__(self, arg0: Float4) -> builtins.bool:
+        ...
+    def __repr__(self) -> str:
         ...
     @property
     def w(self) -> float:
@@ -117,7 +138,14 @@ class Double2:
     """
     A simple 2 double vector.
     """
+    __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    def __eq__(self, arg0: Double2) -> builtins.bool:
+        ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def __ne__(self, arg0: Double2) -> builtins.bool:
+        ...
+    def __repr__(self) -> str:
         ...
     @property
     def x(self) -> float:
@@ -135,7 +163,14 @@ class Double3:
     """
     A simple 3 double vector.
     """
+    __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    def __eq__(self, arg0: Double3) -> builtins.bool:
+        ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def __ne__(self, arg0: Double3) -> builtins.bool:
+        ...
+    def __repr__(self) -> str:
         ...
     @property
     def x(self) -> float:
@@ -159,7 +194,14 @@ class Double4:
     """
     A simple 4 double vector.
     """
+    __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    def __eq__(self, arg0: Double4) -> builtins.bool:
+        ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        ...
+    def __ne__(self, arg0: Double4) -> builtins.bool:
+        ...
+    def __repr__(self) -> str:
         ...
     @property
     def w(self) -> float:
