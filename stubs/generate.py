@@ -40,6 +40,8 @@ def generate() -> str:
             line = re.sub(r"(?<![\w.])bool\b", "builtins.bool", line)
         if re.match(r"\s*def __(eq|ne)__\(", line) and lines and lines[-1].strip() == "@typing.overload":
             lines[-1] += "  # type: ignore[override]"
+        elif re.match(r"\s*def __(eq|ne)__\(self, arg0: (?!object)", line):
+            line += "  # type: ignore[override]"
         if re.match(r"\s*__hash__: typing\.ClassVar\[None\] = None", line):
             line += "  # type: ignore[assignment]"
         lines.append(line)

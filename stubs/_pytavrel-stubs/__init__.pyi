@@ -46,11 +46,11 @@ class Float2:
     A simple 2 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Float2) -> builtins.bool:
+    def __eq__(self, arg0: Float2) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Float2) -> builtins.bool:
+    def __ne__(self, arg0: Float2) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
@@ -71,11 +71,11 @@ class Float3:
     A simple 3 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Float3) -> builtins.bool:
+    def __eq__(self, arg0: Float3) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Float3) -> builtins.bool:
+    def __ne__(self, arg0: Float3) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
@@ -102,11 +102,11 @@ class Float4:
     A simple 4 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Float4) -> builtins.bool:
+    def __eq__(self, arg0: Float4) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Float4) -> builtins.bool:
+    def __ne__(self, arg0: Float4) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
@@ -139,11 +139,11 @@ class Double2:
     A simple 2 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Double2) -> builtins.bool:
+    def __eq__(self, arg0: Double2) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Double2) -> builtins.bool:
+    def __ne__(self, arg0: Double2) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
@@ -164,11 +164,11 @@ class Double3:
     A simple 3 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Double3) -> builtins.bool:
+    def __eq__(self, arg0: Double3) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Double3) -> builtins.bool:
+    def __ne__(self, arg0: Double3) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
@@ -195,11 +195,11 @@ class Double4:
     A simple 4 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    def __eq__(self, arg0: Double4) -> builtins.bool:
+    def __eq__(self, arg0: Double4) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
         ...
-    def __ne__(self, arg0: Double4) -> builtins.bool:
+    def __ne__(self, arg0: Double4) -> builtins.bool:  # type: ignore[override]
         ...
     def __repr__(self) -> str:
         ...
