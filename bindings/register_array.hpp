@@ -12,6 +12,7 @@
 
 #include "dtype_like.hpp"
 #include "indexing.hpp"
+#include "item_slots.hpp"
 #include "numpy_interop.hpp"
 #include "pickling.hpp"
 #include "scalar_caster.hpp"
@@ -172,6 +173,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         return array_ufunc<Array>(py::cast(&self, py::return_value_policy::reference), ufunc, method, args, kwargs);
     });
     register_pickling<Array>(cls);
+    install_item_slots<Array>(cls);
 }
 
 // The three classes of one layout, in the order View, Ref, Owner, each followed

@@ -41,6 +41,23 @@ def test_iterators_are_independent_and_keep_the_array_alive():
     del junk
 
 
+def test_item_syntax_and_the_registered_methods_agree():
+    nd = np.arange(12.0).reshape(3, 4)
+    for cls in CLASSES[1::3]:
+        a = cls(nd.copy())[0]
+        for key in (1, (2, 3), slice(None, None, -1), (Ellipsis, 0), [0, 2], None):
+            np.testing.assert_array_equal(np.asarray(a[key]), np.asarray(type(a).__getitem__(a, key)))
+        a[0] = 5.0
+        type(a).__setitem__(a, (1, 1), 6.0)
+        assert a[0, 3] == 5.0 and a[1, 1] == 6.0
+        with pytest.raises(AttributeError):
+            del a[0]
+        with pytest.raises(IndexError, match="Index out of bounds!"):
+            a[3]
+        rows, called = list(iter(a)), list(type(a).__iter__(a))
+        assert [np.asarray(r).tolist() for r in rows] == [np.asarray(r).tolist() for r in called]
+
+
 def test_ufuncs_run_on_exported_copies():
     a = tv.Tavrel([2, 3], tv.float32)
     a.fill(4)
