@@ -13,7 +13,7 @@ frames = [rng.random((240, 320), dtype=np.float32) * (i + 1) for i in range(6)]
 stack = tv.TavrelRef(frames)  # shape (6, 240, 320); no copy
 
 # Dask takes the gathered array as it takes an ndarray: shape, dtype and slices.
-d = da.from_array(stack, chunks=(2, 120, 160))
+d = da.from_array(stack, chunks=(2, 120, 160))  # type: ignore[no-untyped-call]  # Dask leaves it untyped
 print("dask array:", d.shape, d.dtype, "in", d.npartitions, "chunks")
 
 with dask.config.set(scheduler="threads"):
