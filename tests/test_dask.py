@@ -20,8 +20,19 @@ def test_from_array_computes_numpys_values():
             d = da.from_array(a, chunks=2)
             assert d.shape == expected.shape and d.dtype == expected.dtype, label
             np.testing.assert_array_equal(d.compute(), expected, strict=True, err_msg=label)
-            np.testing.assert_array_equal((d[..., ::-1] * 2).sum(axis=-1).compute(),
-                                          (expected[..., ::-1] * 2).sum(axis=-1), err_msg=label)
+            np.testing.assert_array_equal((d[..., ::-1] * 2 + 1).compute(), expected[..., ::-1] * 2 + 1, err_msg=label)
+
+
+def test_reductions_run_on_the_chunks():
+    # Chunks stay arrays of this module (they are duck arrays to Dask), so Dask
+    # reduces them through their own methods with NumPy's keywords.
+    x = sample(np.int32, (5, 6), 52)
+    with dask.config.set(scheduler="threads"):
+        for label, a, expected in forms(x):
+            d = da.from_array(a, chunks=2)
+            np.testing.assert_array_equal(d.sum(axis=-1).compute(), expected.sum(axis=-1), err_msg=label)
+            np.testing.assert_allclose(d.mean(axis=0).compute(), expected.mean(axis=0), err_msg=label)
+            assert d.max().compute() == expected.max(), label
 
 
 @pytest.mark.parametrize("cls", [tv.TavrelRef, tv.SOArrayRef])
