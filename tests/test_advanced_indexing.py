@@ -100,6 +100,13 @@ def test_masks_on_gathered_frames(cls):
     stacked[pick] = np.arange(7, dtype=np.uint8)
     np.testing.assert_array_equal(np.stack(frames), stacked)
     np.testing.assert_array_equal(np.asarray(x[pick, :, [0, 6]]), stacked[pick, :, [0, 6]])
+    # A mask of the other layout, and an integer index array of the module.
+    other = tv.SOArrayRef if cls is tv.TavrelRef else tv.TavrelRef
+    mask = other([f.copy() for f in frames]) > 100
+    np.testing.assert_array_equal(np.asarray(x[mask]), stacked[stacked > 100])
+    positions = tv.Tavrel([2], tv.int16)
+    positions[...] = np.array([3, -4], np.int16)
+    np.testing.assert_array_equal(np.asarray(x[:, positions]), stacked[:, [3, -4]])
 
 
 def test_assignment_sources_and_overlap():
