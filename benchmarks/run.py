@@ -42,6 +42,42 @@ def owner_from(nd):
     return a
 
 
+def gather_up_to(count, frames):
+    """A Ref over `count` frames, or over as many as a Ref can gather when that is fewer."""
+    try:
+        return tv.TavrelRef(frames[:count]), count
+    except ValueError:
+        for fewer in range(count - 1, 0, -1):
+            try:
+                return tv.TavrelRef(frames[:fewer]), fewer
+            except ValueError:
+                continue
+        raise
+
+
+def frame_reduction_cases():
+    rng = np.random.default_rng(2)
+    frames = [rng.random((480, 640), dtype=np.float32) for _ in range(30)]
+    ref, count = gather_up_to(30, frames)
+    frames = frames[:count]
+    flat = np.stack(frames)
+    fb = flat.nbytes
+    label = f"{count} frames 480x640 f32"
+    yield f"ref.mean(axis=0) vs np.stack ({label})", lambda: ref.mean(axis=0), lambda: np.stack(frames).mean(axis=0), fb
+    yield "ref.mean(axis=0) vs stacked.mean(axis=0)", lambda: ref.mean(axis=0), lambda: flat.mean(axis=0), fb
+    yield "ref.max(axis=0) vs np.stack", lambda: ref.max(axis=0), lambda: np.stack(frames).max(axis=0), fb
+    yield "ref.sum(axis=(1, 2)) vs np.stack", lambda: ref.sum(axis=(1, 2)), lambda: np.stack(frames).sum(axis=(1, 2)), fb
+    yield "np.mean(ref, axis=0) vs np.stack", lambda: np.mean(ref, axis=0), lambda: np.mean(np.stack(frames), axis=0), fb
+    many = [rng.random((480, 640), dtype=np.float32) for _ in range(100)]
+    ref100, count100 = gather_up_to(100, many)
+    ref10 = tv.TavrelRef(many[:10])
+    repeat = count100 // 10
+    # The same number of elements both ways: one call over all frames against
+    # repeated calls over 10 of them.
+    yield (f"ref + 1.5 {count100} frames vs {repeat} x 10 frames", lambda: ref100 + 1.5,
+           lambda: [ref10 + 1.5 for _ in range(repeat)], 2 * ref100.nbytes)
+
+
 def cases():
     rng = np.random.default_rng(0)
     frames = [rng.random((512, 512), dtype=np.float32) for _ in range(10)]
@@ -128,6 +164,7 @@ def cases():
         wide_nd[:, ::2] = half
 
     yield "a[:, ::2] = nd 4000x2500 f64", ours_slice_assign, np_slice_assign, 16 * half.size
+    yield from frame_reduction_cases()
 
 
 def duration(seconds):

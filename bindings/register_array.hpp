@@ -15,6 +15,7 @@
 #include "item_slots.hpp"
 #include "numpy_interop.hpp"
 #include "pickling.hpp"
+#include "reductions.hpp"
 #include "scalar_caster.hpp"
 #include "shape_caster.hpp"
 #include "tavrel/array.hpp"
@@ -131,10 +132,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         },
         py::arg("dtype") = py::none(),
         "Transfer a host array to device. If already on device, return the same array.");
-    cls.def("sum", &Array::sum);
-    cls.def("max", &Array::max);
-    cls.def("min", &Array::min);
-    cls.def("mean", &Array::mean);
+    register_reductions<Array>(cls);
 
     def_binary(cls, "__add__", "__radd__", [](const auto& x, const auto& y) { return x + y; });
     def_binary(cls, "__sub__", "__rsub__", [](const auto& x, const auto& y) { return x - y; });

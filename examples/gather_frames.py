@@ -54,3 +54,27 @@ def best_of(fn, repeat=7):
 t_ours, t_numpy = best_of(ours), best_of(with_numpy)
 print(f"gather + normalise + reduce + slice + export: {t_ours * 1e3:.1f} ms here, "
       f"{t_numpy * 1e3:.1f} ms through numpy.stack (ratio {t_ours / t_numpy:.2f})")
+
+# The mean frame and the maximum projection of a clip, reduced where the frames
+# lie, beside the NumPy way of stacking the frames first.
+clip = [rng.random((480, 640), dtype=np.float32) for _ in range(30)]
+try:
+    gathered_clip = tv.TavrelRef(clip)
+except ValueError as refusal:  # a Ref that gathers fewer arrays: reduce the first ten
+    print(f"gathering 30 frames refused ({refusal}); using 10")
+    clip = clip[:10]
+    gathered_clip = tv.TavrelRef(clip)
+
+mean_frame, max_projection = gathered_clip.mean(axis=0), gathered_clip.max(axis=0)
+stacked_clip = np.stack(clip)
+print(f"mean frame {mean_frame.shape} and maximum projection {max_projection.shape} of {len(clip)} frames")
+print("  mean frame equals np.stack(frames).mean(axis=0):",
+      np.array_equal(np.asarray(mean_frame), stacked_clip.mean(axis=0)))
+print("  maximum projection equals np.stack(frames).max(axis=0):",
+      np.array_equal(np.asarray(max_projection), stacked_clip.max(axis=0)))
+for what, ours_fn, numpy_fn in (
+        ("mean frame", lambda: gathered_clip.mean(axis=0), lambda: np.stack(clip).mean(axis=0)),
+        ("maximum projection", lambda: gathered_clip.max(axis=0), lambda: np.stack(clip).max(axis=0))):
+    t_ours, t_numpy = best_of(ours_fn), best_of(numpy_fn)
+    print(f"  {what}: {t_ours * 1e3:.2f} ms here, {t_numpy * 1e3:.2f} ms through numpy.stack "
+          f"(ratio {t_ours / t_numpy:.2f})")

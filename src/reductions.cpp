@@ -1,279 +1,450 @@
-// Reductions over all elements: sum, mean, min, max, with NumPy's result types
-// on 64-bit Linux, pairwise summation of floating values and NaN propagation.
-#include <emmintrin.h>
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
+// Reductions: sum, mean, min and max over every axis or over chosen ones, with
+// NumPy's result types, values, summation order and messages. A reduction is a
+// walk over the operand, read in place, beside an accumulator that has stride 0
+// on the reduced axes: each innermost run is either reduced into one
+// accumulator element or, when the innermost axis is kept, added element by
+// element into a run of accumulators, so that an outer axis is reduced slice
+// after slice in order, as NumPy reduces it.
+#include <memory>
 #include <stdexcept>
 
-#include "binary_kernels.hpp"
 #include "convert.hpp"
+#include "engine.hpp"
 #include "instantiate.hpp"
+#include "promotion.hpp"
+#include "reduce_kernels.hpp"
+#include "scalar_value.hpp"
 #include "traversal.hpp"
 
 namespace tavrel {
 namespace engine {
 namespace {
 
-constexpr std::int64_t kChunk = 1024;
+// NumPy converts values of another type through buffers of this many elements
+// and sums each buffer as one pairwise run; summing in the same chunks gives its bits.
+constexpr std::int64_t kBufferElements = 8192;
 
-// Pairwise summation as NumPy does it: partial sums over blocks of up to 128
-// elements, halves above that; the rounding error grows with log(n). Single
-// precision keeps 16 partial sums instead of 8 so that the additions overlap.
-template <class T, std::int64_t Stride>
-T pairwise_block(const char* p, std::int64_t n, std::int64_t stride) {
-    constexpr int kPartials = sizeof(T) == 4 ? 16 : 8;
-    const std::int64_t step = Stride ? Stride : stride;
-    if (n < kPartials) {
-        T res = T(0);
-        for (std::int64_t i = 0; i < n; ++i) res += load<T>(p + i * step);
-        return res;
+const char* ufunc_name(Reduction op) {
+    switch (op) {
+        case Reduction::max: return "maximum";
+        case Reduction::min: return "minimum";
+        default: return "add";
     }
-    T r[kPartials];
-    for (int j = 0; j < kPartials; ++j) r[j] = load<T>(p + j * step);
-    std::int64_t i = kPartials;
-    for (; i < n - (n % kPartials); i += kPartials)
-        for (int j = 0; j < kPartials; ++j) r[j] += load<T>(p + (i + j) * step);
-    for (int width = kPartials / 2; width >= 1; width /= 2)
-        for (int j = 0; j < width; ++j) r[j] = r[2 * j] + r[2 * j + 1];
-    T res = r[0];
-    for (; i < n; ++i) res += load<T>(p + i * step);
-    return res;
 }
 
-template <class T>
-T pairwise_sum(const char* p, std::int64_t n, std::int64_t stride) {
-    if (n <= 128) {
-        return stride == static_cast<std::int64_t>(sizeof(T)) ? pairwise_block<T, sizeof(T)>(p, n, stride)
-                                                                : pairwise_block<T, 0>(p, n, stride);
+const char* method_name(Reduction op) {
+    switch (op) {
+        case Reduction::sum: return "sum";
+        case Reduction::mean: return "mean";
+        case Reduction::max: return "max";
+        default: return "min";
     }
-    std::int64_t half = n / 2;
-    half -= half % 16;
-    return pairwise_sum<T>(p, half, stride) + pairwise_sum<T>(p + half * stride, n - half, stride);
 }
 
-// Calls run(pointer, count, stride) over all elements in row-major order, with
-// the elements converted to Acc (in chunks, through a buffer) when needed.
-template <class Acc, class Run>
-void for_each_run_as(const Operand& op, Run&& run) {
-    const Operand* ops[] = {&op};
-    const Frame frame = make_frame(ops, 1);
-    const DType acc_type = dtype_of_v<Acc>;
-    if (op.dtype == acc_type) {
-        walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) { run(p[0], n, s[0]); });
-        return;
+[[noreturn]] void unsupported(Reduction op, DType t) {
+    throw type_error(std::string("operation '") + method_name(op) + "' is not supported for element type " +
+                     to_string(t));
+}
+
+bool is_reduced(ReduceAxes axes, std::int64_t k) { return (axes.mask >> k) & 1u; }
+
+void check_axes(const Operand& in, ReduceAxes axes) {
+    if (in.ndim < 32 && (axes.mask >> in.ndim) != 0)
+        throw std::out_of_range("reduction axis out of range for an array of " + std::to_string(in.ndim) + " axes");
+}
+
+std::int64_t reduced_count(const Operand& in, ReduceAxes axes) {
+    std::int64_t n = 1;
+    for (std::int64_t k = 0; k < in.ndim; ++k)
+        if (is_reduced(axes, k)) n *= in.shape[k];
+    return n;
+}
+
+// The element type a reduction computes in, by NumPy's rules: integer sums
+// widen to 64 bits unless an output is given, in which case the output's type
+// and the operand's promote; integer means compute in float64.
+DType computing_type(Reduction op, DType in, std::optional<DType> dtype, const Operand* out) {
+    if (op == Reduction::min || op == Reduction::max) {
+        if (kind_of(in) == Kind::vector) unsupported(op, in);
+        return in;
     }
-    const ConvertFn convert = conversion(op.dtype, acc_type);
-    alignas(64) char buffer[kChunk * sizeof(Acc)];
-    walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
-        for (std::int64_t off = 0; off < n; off += kChunk) {
-            const std::int64_t m = std::min(kChunk, n - off);
-            convert(p[0] + off * s[0], s[0], buffer, sizeof(Acc), m);
-            run(buffer, m, static_cast<std::int64_t>(sizeof(Acc)));
+    if (kind_of(in) == Kind::character) unsupported(op, in);
+    DType compute = in;
+    if (dtype) {
+        compute = *dtype;
+    } else if (op == Reduction::mean && (is_integer(in) || in == DType::bool_)) {
+        compute = DType::float64;
+    } else if (out) {
+        compute = out->dtype == in ? in : promote(out->dtype, in);
+    } else if (op == Reduction::sum) {
+        if (in == DType::bool_ || kind_of(in) == Kind::signed_int) compute = DType::int64;
+        else if (kind_of(in) == Kind::unsigned_int) compute = DType::uint64;
+    }
+    if (kind_of(compute) == Kind::character) unsupported(op, compute);
+    return compute;
+}
+
+// The shape of the result: the operand's, without the reduced axes or with
+// them as extent 1.
+void result_shape(const Operand& in, ReduceAxes axes, std::int64_t& ndim, std::int64_t* shape) {
+    ndim = 0;
+    for (std::int64_t k = 0; k < in.ndim; ++k) {
+        if (!is_reduced(axes, k)) shape[ndim++] = in.shape[k];
+        else if (axes.keepdims) shape[ndim++] = 1;
+    }
+}
+
+// NumPy's shape text for an operand remapped onto the iteration: leading
+// new axes are left out, later ones are named.
+std::string remapped_text(const std::int64_t* extents, std::int64_t ndim) {
+    std::int64_t k = 0;
+    while (k < ndim && extents[k] < 0) ++k;
+    if (k == ndim) return "()";
+    std::string s = "(" + std::to_string(extents[k++]);
+    for (; k < ndim; ++k) s += extents[k] < 0 ? ",newaxis" : "," + std::to_string(extents[k]);
+    return s + (ndim == 1 ? ",)" : ")");
+}
+
+// An output given by the caller must have the result's shape; otherwise the
+// error is NumPy's for the same output.
+void check_out_shape(const Operand& in, ReduceAxes axes, const Operand& out, Reduction op) {
+    std::int64_t ndim = 0, shape[kMaxAxes];
+    result_shape(in, axes, ndim, shape);
+    if (out.ndim != ndim)
+        throw std::invalid_argument(std::string("output parameter for reduction operation ") + ufunc_name(op) +
+                                    " has the wrong number of dimensions: Found " + std::to_string(out.ndim) +
+                                    " but expected " + std::to_string(ndim) +
+                                    (axes.keepdims ? " (must match the operand's when keepdims=True)" : ""));
+    // out's extent on each axis of the operand, -1 where out has no axis.
+    std::int64_t remapped[kMaxAxes], out_axis[kMaxAxes], iteration[kMaxAxes];
+    for (std::int64_t k = 0, j = 0; k < in.ndim; ++k) {
+        const bool present = !is_reduced(axes, k) || axes.keepdims;
+        out_axis[k] = present ? j : -1;
+        remapped[k] = present ? out.shape[j++] : -1;
+        iteration[k] = in.shape[k];
+    }
+    for (std::int64_t k = 0; k < in.ndim; ++k) {
+        const std::int64_t e = remapped[k];
+        if (e < 0 || e == in.shape[k] || e == 1 || in.shape[k] == 1) continue;
+        throw std::invalid_argument("operands could not be broadcast together with remapped shapes "
+                                    "[original->remapped]: " +
+                                    shape_text(out.shape, out.ndim) + "->" + remapped_text(remapped, in.ndim) + " " +
+                                    shape_text(in.shape, in.ndim) + " ");
+    }
+    for (std::int64_t k = 0; k < in.ndim; ++k) {
+        if (remapped[k] > iteration[k]) iteration[k] = remapped[k];
+        if (remapped[k] < 0) continue;
+        if (is_reduced(axes, k) && remapped[k] != 1)
+            throw std::invalid_argument("operand was set up as a reduction along axis " + std::to_string(k) +
+                                        ", but the length of the axis is " + std::to_string(remapped[k]) +
+                                        " (it has to be 1)");
+        if (!is_reduced(axes, k) && remapped[k] == 1 && iteration[k] != 1)
+            throw std::invalid_argument("output operand requires a reduction along dimension " +
+                                        std::to_string(out_axis[k]) +
+                                        ", but the reduction is not enabled. The dimension size of 1 does not "
+                                        "match the expected output shape.");
+    }
+    for (std::int64_t k = 0; k < in.ndim; ++k)
+        if (iteration[k] != in.shape[k])
+            throw std::invalid_argument("non-broadcastable operand with shape " + shape_text(in.shape, in.ndim) +
+                                        " doesn't match the broadcast shape " + shape_text(iteration, in.ndim));
+}
+
+// The accumulator laid over the operand's shape: its own strides on kept
+// axes, stride 0 on reduced ones.
+Operand spread(const Operand& acc, const Operand& in, ReduceAxes axes) {
+    Operand s = acc;
+    s.ndim = in.ndim;
+    s.indirect_axis = -1;
+    for (std::int64_t k = 0, j = 0; k < in.ndim; ++k) {
+        s.shape[k] = in.shape[k];
+        const bool reduced = is_reduced(axes, k);
+        s.strides[k] = reduced ? 0 : acc.strides[j];
+        if (!reduced || axes.keepdims) {
+            if (acc.indirect_axis == j) s.indirect_axis = k;
+            ++j;
         }
-    });
-}
-
-// The first element plus the pairwise sum of the rest, run by run, as NumPy's
-// add.reduce computes it.
-template <class Acc>
-Acc floating_sum(const Operand& op) {
-    Acc total = Acc(0);
-    bool first = true;
-    for_each_run_as<Acc>(op, [&](const char* p, std::int64_t n, std::int64_t s) {
-        if (first && n > 0) {
-            total = load<Acc>(p);
-            total += pairwise_sum<Acc>(p + s, n - 1, s);
-            first = false;
-        } else {
-            total += pairwise_sum<Acc>(p, n, s);
-        }
-    });
-    return total;
-}
-
-template <class Acc>
-Acc integer_sum(const Operand& op) {
-    using U = std::make_unsigned_t<Acc>;
-    U total = 0;
-    for_each_run_as<Acc>(op, [&](const char* p, std::int64_t n, std::int64_t s) {
-        U part = 0;
-        for (std::int64_t i = 0; i < n; ++i) part += static_cast<U>(load<Acc>(p + i * s));
-        total += part;
-    });
-    return static_cast<Acc>(total);
-}
-
-template <class V>
-V vector_sum(const Operand& op) {
-    V total{};
-    for_each_run_as<V>(op, [&](const char* p, std::int64_t n, std::int64_t s) {
-        for (std::int64_t i = 0; i < n; ++i) total = Componentwise<Add>{}(total, load<V>(p + i * s));
-    });
-    return total;
-}
-
-[[noreturn]] void unsupported(const char* what, DType t) {
-    throw type_error(std::string("operation '") + what + "' is not supported for element type " + to_string(t));
-}
-
-Scalar sum_of(const Operand& op) {
-    switch (kind_of(op.dtype)) {
-        case Kind::boolean:
-        case Kind::signed_int: return Scalar(std::in_place_type<std::int64_t>, integer_sum<std::int64_t>(op));
-        case Kind::unsigned_int: return Scalar(std::in_place_type<std::uint64_t>, integer_sum<std::uint64_t>(op));
-        case Kind::character: unsupported("sum", op.dtype);
-        default: break;
     }
-    auto by_type = [&]<class T>() -> Scalar {
-        if constexpr (std::is_floating_point_v<T> || is_complex_v<T>) return Scalar(std::in_place_type<T>, floating_sum<T>(op));
-        else if constexpr (is_vector_v<T>) return Scalar(std::in_place_type<T>, vector_sum<T>(op));
-        else unsupported("sum", op.dtype);
-    };
-    return dispatch(op.dtype, by_type);
+    return s;
 }
 
-Scalar mean_of(const Operand& op) {
-    const auto n = op.size();
-    auto by_type = [&]<class T>() -> Scalar {
-        if constexpr (std::is_same_v<T, char>) {
-            unsupported("mean", op.dtype);
-        } else if constexpr (std::is_floating_point_v<T> || is_complex_v<T>) {
-            if (n == 0) return Scalar(std::in_place_type<T>, T(std::numeric_limits<double>::quiet_NaN()));
-            return Scalar(std::in_place_type<T>, floating_sum<T>(op) / static_cast<decltype(std::real(T{}))>(n));
-        } else if constexpr (is_vector_v<T>) {
-            using C = component_t<T>;
-            T s = vector_sum<T>(op);
-            const C divisor = n == 0 ? C(0) : static_cast<C>(n);
-            return Scalar(std::in_place_type<T>, Componentwise<Div>{}(s, divisor));
-        } else {
-            if (n == 0) return Scalar(std::in_place_type<double>, std::numeric_limits<double>::quiet_NaN());
-            return Scalar(std::in_place_type<double>, floating_sum<double>(op) / static_cast<double>(n));
-        }
-    };
-    return dispatch(op.dtype, by_type);
+// Moves the start of the operand along axis k by `bytes`.
+void advance(Operand& op, std::int64_t k, std::int64_t bytes) {
+    if (op.indirect_axis >= 0 && k > op.indirect_axis) op.post_offset += bytes;
+    else op.base += bytes;
 }
 
-template <class T>
-bool has_nan(const T& x) {
-    if constexpr (std::is_floating_point_v<T>) return x != x;
-    else if constexpr (is_complex_v<T>) return x.real() != x.real() || x.imag() != x.imag();
-    else return false;
-}
+// ---- the accumulation walk ----
 
-// SSE2 (baseline x86-64) max or min of a contiguous run of floats or doubles,
-// with NaN detected alongside instead of inside the comparison chain.
-template <bool Max, class T>
-T simd_extreme(const char* p, std::int64_t n, T start, bool& nan) {
-    static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>);
-    constexpr bool single = std::is_same_v<T, float>;
-    using V = std::conditional_t<single, __m128, __m128d>;
-    constexpr std::int64_t lanes = single ? 4 : 2;
-    constexpr std::int64_t step = 8 * lanes;
-    auto load_v = [](const char* q) {
-        if constexpr (single) return _mm_loadu_ps(reinterpret_cast<const float*>(q));
-        else return _mm_loadu_pd(reinterpret_cast<const double*>(q));
-    };
-    auto pick = [](V a, V b) {
-        if constexpr (single) return Max ? _mm_max_ps(a, b) : _mm_min_ps(a, b);
-        else return Max ? _mm_max_pd(a, b) : _mm_min_pd(a, b);
-    };
-    auto unordered = [](V a, V b) {
-        if constexpr (single) return _mm_cmpunord_ps(a, b);
-        else return _mm_cmpunord_pd(a, b);
-    };
-    auto either = [](V a, V b) {
-        if constexpr (single) return _mm_or_ps(a, b);
-        else return _mm_or_pd(a, b);
-    };
-    V acc[8];
-    for (auto& a : acc) {
-        if constexpr (single) a = _mm_set1_ps(start);
-        else a = _mm_set1_pd(start);
-    }
-    V nans = acc[0];
-    if constexpr (single) nans = _mm_setzero_ps();
-    else nans = _mm_setzero_pd();
-    std::int64_t i = 0;
-    for (; i + step <= n; i += step) {
-        const char* q = p + i * static_cast<std::int64_t>(sizeof(T));
-        V x[8];
-        for (int k = 0; k < 8; ++k) {
-            x[k] = load_v(q + k * lanes * static_cast<std::int64_t>(sizeof(T)));
-            acc[k] = pick(acc[k], x[k]);
-        }
-        nans = either(nans, either(either(unordered(x[0], x[1]), unordered(x[2], x[3])),
-                                   either(unordered(x[4], x[5]), unordered(x[6], x[7]))));
-    }
-    if constexpr (single) nan = nan || _mm_movemask_ps(nans) != 0;
-    else nan = nan || _mm_movemask_pd(nans) != 0;
-    alignas(16) T lane_values[8 * lanes];
-    for (int k = 0; k < 8; ++k) {
-        if constexpr (single) _mm_store_ps(lane_values + k * lanes, acc[k]);
-        else _mm_store_pd(lane_values + k * lanes, acc[k]);
-    }
-    T best = start;
-    for (T v : lane_values) best = (Max ? v > best : v < best) ? v : best;
-    for (; i < n; ++i) {
-        const T x = load<T>(p + i * static_cast<std::int64_t>(sizeof(T)));
-        nan = nan || x != x;
-        best = (Max ? x > best : x < best) ? x : best;
-    }
-    return best;
-}
+struct Kernels {
+    void (*run)(char* acc, const char* p, std::int64_t n, std::int64_t s) = nullptr;
+    void (*slice)(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) = nullptr;
+};
 
-// max (Max = true) or min over all elements; the first NaN met is the result.
-template <bool Max, class T>
-T extreme(const Operand& op) {
-    using Less = std::conditional_t<std::is_same_v<T, char>, ByteCompare<Lt>, Lt>;
-    T best{};
-    bool first = true;
-    bool nan = false;
-    for_each_run_as<T>(op, [&](const char* p, std::int64_t n, std::int64_t s) {
-        if (nan || n == 0) return;
-        std::int64_t i = 0;
-        if (first) {
-            best = load<T>(p);
-            first = false;
-            i = 1;
-            nan = has_nan(best);
-            if (nan) return;
-        }
-        if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-            if (s == static_cast<std::int64_t>(sizeof(T))) {
-                best = simd_extreme<Max, T>(p, n, best, nan);
-                i = n;
+// Sum kernels reading `in` values into `acc` accumulators; empty when the
+// values must be converted first.
+Kernels sum_kernels(DType acc, DType in) {
+    auto same = [&]<class T>() -> Kernels {
+        if constexpr (std::is_same_v<T, char>) return {};
+        else return {&sum_run<T>, &sum_slice<T>};
+    };
+    if (acc == in) return dispatch(acc, same);
+    if ((acc == DType::int64 || acc == DType::uint64) && (is_integer(in) || in == DType::bool_)) {
+        auto widening = [&]<class In>() -> Kernels {
+            if constexpr (std::is_integral_v<In> && !std::is_same_v<In, char>) {
+                if (acc == DType::int64) return {&widening_sum_run<std::int64_t, In>, &widening_sum_slice<std::int64_t, In>};
+                return {&widening_sum_run<std::uint64_t, In>, &widening_sum_slice<std::uint64_t, In>};
+            } else {
+                return {};
             }
-        }
-        for (; i < n; ++i) {
-            const T x = load<T>(p + i * s);
-            if constexpr (std::is_floating_point_v<T> || is_complex_v<T>) nan = nan || has_nan(x);
-            best = (Max ? Less{}(best, x) : Less{}(x, best)) ? x : best;
-        }
-        if (nan) {
-            for (i = 0; i < n; ++i) {
-                const T x = load<T>(p + i * s);
-                if (has_nan(x)) {
-                    best = x;
-                    break;
-                }
-            }
-        }
-    });
-    return best;
+        };
+        return dispatch(in, widening);
+    }
+    return {};
 }
 
 template <bool Max>
-Scalar extreme_of(const Operand& op) {
-    if (op.size() == 0)
-        throw std::invalid_argument(std::string("zero-size array to reduction operation ") + (Max ? "maximum" : "minimum") +
-                                    " which has no identity");
-    auto by_type = [&]<class T>() -> Scalar {
-        if constexpr (is_vector_v<T>) unsupported(Max ? "max" : "min", op.dtype);
-        else return Scalar(std::in_place_type<T>, extreme<Max, T>(op));
+Kernels extreme_kernels(DType t) {
+    auto by_type = [&]<class T>() -> Kernels {
+        if constexpr (is_vector_v<T>) return {};
+        else return {&extreme_run<Max, T>, &extreme_slice<Max, T>};
     };
-    return dispatch(op.dtype, by_type);
+    return dispatch(t, by_type);
+}
+
+// A gathered operand of unit-stride blocks summed into one value: NumPy's
+// pairwise tree spans the blocks as if they were stacked into one run.
+bool sum_over_blocks(const Frame& f, DType t) {
+    const auto& in = f.ops[1];
+    if (f.ndim != 2 || in.indirect_axis != 0 || f.ops[0].strides[0] != 0 || f.ops[0].strides[1] != 0 ||
+        in.strides[1] != itemsize_of(t))
+        return false;
+    auto by_type = [&]<class T>() -> bool {
+        if constexpr (std::is_floating_point_v<T> || is_complex_v<T> || is_vector_v<T>) {
+            const BlockSequence seq{in.base, in.strides[0], in.post_offset, f.shape[1], in.strides[1]};
+            char* acc = f.ops[0].base;
+            store<T>(acc, plus(load<T>(acc), pairwise_sum<T>(seq, 0, f.shape[0] * f.shape[1])));
+            return true;
+        } else {
+            return false;
+        }
+    };
+    return dispatch(t, by_type);
+}
+
+// Walks the frame; when its innermost axis is kept and an outer axis is
+// reduced (slices added into rows of accumulators), long rows are cut into
+// tiles and the walk runs once per tile, so that a tile of accumulators stays
+// in cache while every slice is added to it. Each accumulator still receives
+// its slices in the same order.
+template <class Run>
+void walk_in_tiles(const Frame& f, std::int64_t item, Run&& run) {
+    constexpr std::int64_t kTileBytes = 16 * 1024;
+    const std::int64_t inner = f.ndim - 1;
+    const std::int64_t n = f.shape[inner];
+    const std::int64_t tile = std::max<std::int64_t>(kTileBytes / item, 1);
+    bool reduced_outer = false;
+    for (std::int64_t k = 0; k < inner; ++k) reduced_outer = reduced_outer || (f.ops[0].strides[k] == 0 && f.shape[k] > 1);
+    if (f.ops[0].strides[inner] == 0 || !reduced_outer || n <= tile) {
+        walk(f, run);
+        return;
+    }
+    for (std::int64_t start = 0; start < n; start += tile) {
+        Frame part = f;
+        part.shape[inner] = std::min(tile, n - start);
+        for (int o = 0; o < f.nops; ++o) {
+            // The innermost axis is direct and comes after any indirect one.
+            const std::int64_t bytes = start * f.ops[o].strides[inner];
+            if (f.ops[o].indirect_axis >= 0) part.ops[o].post_offset += bytes;
+            else part.ops[o].base += bytes;
+        }
+        walk(part, run);
+    }
+}
+
+// Runs the kernels over the operand beside the spread accumulator. Values of
+// another type are converted in buffers; runs into one accumulator element
+// fill a buffer across runs, as NumPy's buffered reduction does.
+void accumulate(const Operand& acc, const Operand& in, const Kernels& k, ConvertFn convert, bool is_sum) {
+    const Operand* ops[] = {&acc, &in};
+    const Frame frame = make_frame(ops, 2);
+    if (!convert) {
+        if (is_sum && sum_over_blocks(frame, acc.dtype)) return;
+        walk_in_tiles(frame, itemsize_of(acc.dtype), [&k](char* const* p, std::int64_t n, const std::int64_t* s) {
+            if (s[0] == 0) k.run(p[0], p[1], n, s[1]);
+            else k.slice(p[0], s[0], p[1], s[1], n);
+        });
+        return;
+    }
+    const std::int64_t item = itemsize_of(acc.dtype);
+    const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(kBufferElements * item)]);
+    char* const values = buffer.get();
+    char* pending = nullptr;
+    std::int64_t filled = 0;
+    auto flush = [&] {
+        if (filled) k.run(pending, values, filled, item);
+        filled = 0;
+    };
+    walk_in_tiles(frame, item, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+        if (s[0] == 0) {
+            if (p[0] != pending) {
+                flush();
+                pending = p[0];
+            }
+            for (std::int64_t off = 0; off < n;) {
+                const std::int64_t m = std::min(n - off, kBufferElements - filled);
+                convert(p[1] + off * s[1], s[1], values + filled * item, item, m);
+                filled += m;
+                off += m;
+                if (filled == kBufferElements) flush();
+            }
+            return;
+        }
+        for (std::int64_t off = 0; off < n; off += kBufferElements) {
+            const std::int64_t m = std::min(n - off, kBufferElements);
+            convert(p[1] + off * s[1], s[1], values, item, m);
+            k.slice(p[0] + off * s[0], s[0], values, item, m);
+        }
+    });
+    flush();
+}
+
+// ---- mean: the division by the count ----
+
+// The type NumPy's true division of a value of type t by an integer count computes in.
+DType division_type(DType t) {
+    switch (kind_of(t)) {
+        case Kind::complex: return t == DType::complex256 ? t : DType::complex128;
+        case Kind::vector: return t;
+        default: return DType::float64;
+    }
+}
+
+template <class Q>
+void divide_run(char* p, std::int64_t n, std::int64_t s, std::int64_t count) {
+    if constexpr (is_complex_v<Q>) {
+        using F = typename Q::value_type;
+        const Q divisor(static_cast<F>(count), F(0));
+        for (std::int64_t i = 0; i < n; ++i) store<Q>(p + i * s, complex_div(load<Q>(p + i * s), divisor));
+    } else if constexpr (is_vector_v<Q>) {
+        // Each component as NumPy divides a float32 or float64 field: in float64.
+        using C = component_t<Q>;
+        for (std::int64_t i = 0; i < n; ++i) {
+            C* c = reinterpret_cast<C*>(p + i * s);
+            for (int j = 0; j < width_v<Q>; ++j) {
+                C v;
+                std::memcpy(&v, c + j, sizeof(C));
+                v = static_cast<C>(static_cast<double>(v) / static_cast<double>(count));
+                std::memcpy(c + j, &v, sizeof(C));
+            }
+        }
+    } else if constexpr (std::is_floating_point_v<Q>) {
+        const Q divisor = static_cast<Q>(count);
+        for (std::int64_t i = 0; i < n; ++i) store<Q>(p + i * s, load<Q>(p + i * s) / divisor);
+    }
+}
+
+// out = out / count in NumPy's true division of out's type by an integer,
+// cast back to out's type.
+void divide_by_count(const Operand& out, std::int64_t count) {
+    const DType q = division_type(out.dtype);
+    auto divide = [&]<class Q>() {
+        if constexpr (std::is_floating_point_v<Q> || is_complex_v<Q> || is_vector_v<Q>) {
+            const Operand* ops[] = {&out};
+            const Frame frame = make_frame(ops, 1);
+            if (q == out.dtype) {
+                walk(frame, [count](char* const* p, std::int64_t n, const std::int64_t* s) {
+                    divide_run<Q>(p[0], n, s[0], count);
+                });
+                return;
+            }
+            const ConvertFn widen = conversion(out.dtype, q), narrow = conversion(q, out.dtype);
+            constexpr std::int64_t chunk = 512;
+            alignas(64) char values[chunk * sizeof(Q)];
+            walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+                for (std::int64_t off = 0; off < n; off += chunk) {
+                    const std::int64_t m = std::min(n - off, chunk);
+                    widen(p[0] + off * s[0], s[0], values, sizeof(Q), m);
+                    divide_run<Q>(values, m, sizeof(Q), count);
+                    narrow(values, sizeof(Q), p[0] + off * s[0], s[0], m);
+                }
+            });
+        }
+    };
+    dispatch(q, divide);
+}
+
+// ---- the reduction ----
+
+// Reduces `in` over `axes` into `out` (of the result's shape) computing in
+// `compute`. out is accumulated in place when it holds that type and cannot
+// share memory with the operand; otherwise a temporary holds the result,
+// which is then cast into out.
+void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, const Operand& out, bool fresh_out,
+            const std::optional<Scalar>& initial) {
+    const std::int64_t count = reduced_count(in, axes);
+    const bool extreme = op == Reduction::min || op == Reduction::max;
+    if (op == Reduction::mean && initial) throw type_error("mean takes no initial value");
+    ElementBuffer start{};
+    if (initial) scalar_to_element(*initial, compute, start.bytes);
+    if (extreme && count == 0 && !initial)
+        throw std::invalid_argument(std::string("zero-size array to reduction operation ") + ufunc_name(op) +
+                                    " which has no identity");
+    const bool in_place = out.dtype == compute && (fresh_out || !may_overlap(out, in));
+    OwnedBuffer temporary;
+    Operand acc = out;
+    if (!in_place) {
+        temporary = allocate_buffer(out.size() * itemsize_of(compute));
+        acc = dense_operand(temporary.get(), compute, out.ndim, out.shape);
+    }
+    const Operand spread_acc = spread(acc, in, axes);
+    if (extreme && initial) {
+        fill_operand(acc, start.bytes);
+        const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
+        if (in.size() > 0) accumulate(spread_acc, in, k, nullptr, false);
+    } else if (extreme) {
+        // Start from the first element along the reduced axes. With one reduced
+        // axis that is not the innermost, the walk then skips that first slice,
+        // as NumPy does; otherwise it meets the first element again, which
+        // changes no extreme and keeps unit-stride runs aligned.
+        Operand first = in, first_acc = spread_acc;
+        std::int64_t only = -1, reduced_axes = 0;
+        for (std::int64_t k = 0; k < in.ndim; ++k) {
+            if (!is_reduced(axes, k)) continue;
+            first.shape[k] = first_acc.shape[k] = 1;
+            only = k;
+            ++reduced_axes;
+        }
+        copy_cast(first_acc, first);
+        Operand rest = in;
+        if (reduced_axes == 1 && only != in.ndim - 1) {
+            advance(rest, only, rest.strides[only]);
+            rest.shape[only] -= 1;
+        }
+        Operand rest_acc = spread_acc;
+        for (std::int64_t k = 0; k < in.ndim; ++k) rest_acc.shape[k] = rest.shape[k];
+        const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
+        if (rest.size() > 0) accumulate(rest_acc, rest, k, nullptr, false);
+    } else {
+        fill_operand(acc, start.bytes);
+        const Kernels direct = sum_kernels(compute, in.dtype);
+        if (direct.run) accumulate(spread_acc, in, direct, nullptr, true);
+        else accumulate(spread_acc, in, sum_kernels(compute, compute), conversion(in.dtype, compute), true);
+    }
+    if (!in_place) copy_cast(out, acc);
+    if (op == Reduction::mean) divide_by_count(out, count);
+}
+
+ReduceAxes every_axis(const Operand& in) {
+    return {static_cast<std::uint32_t>((std::uint64_t{1} << in.ndim) - 1), false};
+}
+
+Scalar reduce_to_scalar(Reduction op, const Operand& in) {
+    const DType compute = computing_type(op, in.dtype, std::nullopt, nullptr);
+    ElementBuffer value;
+    reduce(op, in, every_axis(in), compute, scalar_operand(value.bytes, compute), true, std::nullopt);
+    auto read = [&]<class T>() -> Scalar { return Scalar(std::in_place_type<T>, load<T>(reinterpret_cast<const char*>(value.bytes))); };
+    return dispatch(compute, read);
 }
 
 }  // namespace
@@ -281,26 +452,58 @@ Scalar extreme_of(const Operand& op) {
 
 template <class L, class S>
 Scalar ArrayImpl<L, S>::sum() const {
-    return engine::sum_of(engine::describe(*this));
+    return engine::reduce_to_scalar(Reduction::sum, engine::describe(*this));
 }
 template <class L, class S>
 Scalar ArrayImpl<L, S>::mean() const {
-    return engine::mean_of(engine::describe(*this));
+    return engine::reduce_to_scalar(Reduction::mean, engine::describe(*this));
 }
 template <class L, class S>
 Scalar ArrayImpl<L, S>::min() const {
-    return engine::extreme_of<false>(engine::describe(*this));
+    return engine::reduce_to_scalar(Reduction::min, engine::describe(*this));
 }
 template <class L, class S>
 Scalar ArrayImpl<L, S>::max() const {
-    return engine::extreme_of<true>(engine::describe(*this));
+    return engine::reduce_to_scalar(Reduction::max, engine::describe(*this));
 }
 
-#define TAVREL_INSTANTIATE(L, S)                     \
-    template Scalar ArrayImpl<L, S>::sum() const;    \
-    template Scalar ArrayImpl<L, S>::mean() const;   \
-    template Scalar ArrayImpl<L, S>::min() const;    \
-    template Scalar ArrayImpl<L, S>::max() const;
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::reduce(Reduction op, ReduceAxes axes, std::optional<DType> dtype,
+                                                        const std::optional<Scalar>& initial) const {
+    const engine::Operand in = engine::describe(*this);
+    engine::check_axes(in, axes);
+    const DType compute = engine::computing_type(op, in.dtype, dtype, nullptr);
+    std::int64_t ndim = 0, shape[kMaxAxes];
+    engine::result_shape(in, axes, ndim, shape);
+    Owner out = make_owner<L>(shape, ndim, compute);
+    engine::reduce(op, in, axes, compute, engine::describe(out), true, initial);
+    return out;
+}
+
+template <class L, class S>
+template <class OutView>
+void ArrayImpl<L, S>::reduce_into(Reduction op, ReduceAxes axes, std::optional<DType> dtype, const OutView& out,
+                                  const std::optional<Scalar>& initial) const {
+    const engine::Operand in = engine::describe(*this);
+    const engine::Operand target = engine::describe(out);
+    engine::check_axes(in, axes);
+    if (out.read_only) throw std::invalid_argument("output array is read-only");
+    engine::check_out_shape(in, axes, target, op);
+    const DType compute = engine::computing_type(op, in.dtype, dtype, &target);
+    engine::reduce(op, in, axes, compute, target, false, initial);
+}
+
+#define TAVREL_INSTANTIATE(L, S)                                                                             \
+    template Scalar ArrayImpl<L, S>::sum() const;                                                            \
+    template Scalar ArrayImpl<L, S>::mean() const;                                                           \
+    template Scalar ArrayImpl<L, S>::min() const;                                                            \
+    template Scalar ArrayImpl<L, S>::max() const;                                                            \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::reduce(Reduction, ReduceAxes, std::optional<DType>,        \
+                                                            const std::optional<Scalar>&) const;                  \
+    template void ArrayImpl<L, S>::reduce_into(Reduction, ReduceAxes, std::optional<DType>, const TavrelView&,     \
+                                               const std::optional<Scalar>&) const;                               \
+    template void ArrayImpl<L, S>::reduce_into(Reduction, ReduceAxes, std::optional<DType>, const SOArrayView&,    \
+                                               const std::optional<Scalar>&) const;
 TAVREL_FOR_EACH_ARRAY(TAVREL_INSTANTIATE)
 #undef TAVREL_INSTANTIATE
 

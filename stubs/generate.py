@@ -4,7 +4,7 @@ pybind11-stubgen writes the stubs; then they are adjusted for type checkers:
 classes that signatures name by their C++ type (those registered after the
 method naming them) get their Python names; the builtin ``bool`` is qualified, because the module's attribute ``bool`` (a
 DType member) shadows it; DType members become enum members with their values;
-and element-wise ``__eq__``/``__ne__`` and the unhashable ``__hash__`` are marked
+and element-wise ``__eq__``/``__ne__`` (and the vectors' by-value ones) and the unhashable ``__hash__`` are marked
 as the deliberate overrides of ``object`` they are, as NumPy's own stubs mark them.
 Run it after changing the module's Python surface: python stubs/generate.py
 """
@@ -40,7 +40,7 @@ def generate() -> str:
             line = re.sub(r"(?<![\w.])bool\b", "builtins.bool", line)
         if re.match(r"\s*def __(eq|ne)__\(", line) and lines and lines[-1].strip() == "@typing.overload":
             lines[-1] += "  # type: ignore[override]"
-        elif re.match(r"\s*def __(eq|ne)__\(self, arg0: (?!object)", line):
+        elif re.match(r"\s*def __(eq|ne)__\(self, \w+: (?!object\b)", line):
             line += "  # type: ignore[override]"
         if re.match(r"\s*__hash__: typing\.ClassVar\[None\] = None", line):
             line += "  # type: ignore[assignment]"

@@ -53,6 +53,18 @@ def test_dtype_likes(like, dtype):
     assert tv.SOArray([2], dtype=like).dtype is dtype
 
 
+def test_reductions_take_dtype_likes():
+    nd = np.arange(12, dtype=np.int16).reshape(3, 4)
+    r = tv.SOArrayRef(nd)[0]
+    for like in (np.float32, np.dtype("int8"), "complex64", tv.uint16):
+        got = r.sum(axis=0, dtype=like)
+        want = nd.sum(axis=0, dtype=np.dtype(like))
+        np.testing.assert_array_equal(np.asarray(got), want, strict=True)
+        assert np.asarray(r.mean(dtype=like)) == nd.mean(dtype=np.dtype(like))
+    with pytest.raises(TypeError):
+        r.sum(dtype="float16")
+
+
 @pytest.mark.parametrize("like", [np.float16, "float16", ">f4", "i4,f8", np.datetime64, "nonsense", None, 10,
                                   object(), np.zeros(3), [tv.float32]])
 def test_dtype_likes_refused(like):

@@ -68,7 +68,9 @@ def test_ufuncs_run_on_exported_copies():
     assert isinstance(np.add(a, 1.5), np.ndarray) and isinstance(np.add(n, a), np.ndarray)
     assert (n + a).shape == (2, 3)
     assert np.negative(tv.TavrelRef(np.zeros((3, 4)))).shape == (1, 3, 4)
-    np.testing.assert_array_equal(np.add(a, tv.SOArray([3], tv.float32).__array__() * 0), np.full((2, 3), 4))
+    zeros = tv.SOArray([3], tv.float32)
+    zeros.fill(0)
+    np.testing.assert_array_equal(np.add(a, zeros.__array__()), np.full((2, 3), 4))
 
 
 def test_ufunc_methods_other_than_call():

@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import _pytavrel as tv
-from conftest import NUMERIC, NUMPY_OF, WRAPPABLE, forms, owner, sample
+from conftest import DTYPE_OF, NUMERIC, NUMPY_OF, WRAPPABLE, forms, owner, sample
 
 
 def numpy_reduce(name, x):
@@ -77,3 +77,77 @@ def test_float32_sum_accuracy_matches_numpy():
     exact = math.fsum(x.astype(np.float64))
     ours = tv.TavrelRef(x).sum()
     assert abs(ours - exact) <= max(abs(float(x.sum()) - exact) * 2, 1e-7 * exact)
+
+
+def stacked_frames(dtype, count=7, shape=(37, 29), seed=5):
+    """Frames whose values span many magnitudes, so that any change of summation order shows."""
+    rng = np.random.default_rng(seed)
+    if np.dtype(dtype).kind in "iu":
+        return [rng.integers(-2**62, 2**62, shape).astype(dtype) for _ in range(count)]
+    return [(rng.normal(size=shape) * 10.0 ** rng.integers(-6, 7, shape)).astype(dtype) for _ in range(count)]
+
+
+def test_sums_start_from_zero_and_go_pairwise_over_the_whole_run():
+    x = np.array([1e16] + [1.0] * 7 + [-1e16] + [1.0] * 7)
+    assert x.sum() == 14.0
+    for a in (tv.TavrelRef(x), owner(tv.Tavrel, x), tv.SOArrayRef([x[:8].copy(), x[8:].copy()])):
+        assert a.sum() == 14.0
+    ones = np.ones(2**24 + 10, np.float32)
+    assert tv.TavrelRef(ones).sum() == 2**24 + 10 == ones.sum()
+
+
+@pytest.mark.parametrize("dtype", [np.float32, np.float64], ids=lambda t: t.__name__)
+@pytest.mark.parametrize("ref_cls", [tv.TavrelRef, tv.SOArrayRef], ids=lambda c: c.__name__)
+def test_gathered_sums_have_the_bits_of_numpy_on_the_stack(dtype, ref_cls):
+    frames = stacked_frames(dtype)
+    stacked = np.stack(frames)
+    r = ref_cls(frames)
+    for name in ("sum", "mean"):
+        assert getattr(r, name)() == getattr(stacked, name)().item()
+        for axis in (0, (1, 2), 1, 2, (0, 1)):
+            np.testing.assert_array_equal(np.asarray(getattr(r, name)(axis=axis)), getattr(stacked, name)(axis=axis),
+                                          strict=True)
+    contiguous = tv.Tavrel(list(stacked.shape), DTYPE_OF[stacked.dtype])
+    contiguous[...] = stacked
+    assert contiguous.sum() == stacked.sum().item() and contiguous.mean() == stacked.mean().item()
+
+
+def test_integer_means_are_numpys():
+    x = np.array([2**63 - 1, -2**63, 1])
+    assert tv.TavrelRef(x).mean() == x.mean()
+    frames = stacked_frames(np.int64, count=3, shape=(50, 100))
+    stacked = np.stack(frames)
+    r = tv.SOArrayRef(frames)
+    assert r.mean() == stacked.mean()
+    np.testing.assert_array_equal(np.asarray(r.mean(axis=(1, 2))), stacked.mean(axis=(1, 2)), strict=True)
+    np.testing.assert_array_equal(np.asarray(r.mean(axis=0)), stacked.mean(axis=0), strict=True)
+
+
+def test_complex_sums_and_means_have_numpys_bits():
+    rng = np.random.default_rng(2)
+    for n in (3, 64, 65, 1000):
+        c = (rng.normal(size=n) + 1j * rng.normal(size=n)) * 10.0 ** rng.integers(-6, 7, n)
+        for numpy_type in (np.complex64, np.complex128):
+            x = c.astype(numpy_type)
+            a = owner(tv.Tavrel, x)
+            assert a.sum() == complex(x.sum()) and a.mean() == complex(x.mean())
+    empty = tv.Tavrel([0], tv.complex128).mean()
+    assert math.isnan(empty.real) and math.isnan(empty.imag)
+
+
+@pytest.mark.parametrize("vector, numpy_type", [(tv.Float2, np.float32), (tv.Double3, np.float64)],
+                         ids=lambda v: getattr(v, "__name__", ""))
+def test_vector_sums_are_pairwise_per_component(vector, numpy_type):
+    fields = "xyz"[: 2 if vector is tv.Float2 else 3]
+    a = tv.Tavrel([10**6], {tv.Float2: tv.vfloat2, tv.Double3: tv.vdouble3}[vector])
+    a.fill(vector(*[0.1 * (k + 1) for k in range(len(fields))]))
+    exported = np.asarray(a)
+    total, mean = a.sum(), a.mean()
+    for field in fields:
+        assert getattr(total, field) == exported[field].sum()
+        assert getattr(mean, field) == exported[field].mean()
+    grid = tv.Tavrel([40, 30], a.dtype)
+    grid.fill(vector(*[1.0 / (k + 3) for k in range(len(fields))]))
+    by_row = np.asarray(grid.sum(axis=1))
+    for field in fields:
+        np.testing.assert_array_equal(by_row[field], np.asarray(grid)[field].sum(axis=1))

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -30,6 +31,16 @@ namespace tavrel {
 inline constexpr std::int64_t kMaxAxes = 10;
 inline constexpr std::int64_t kMaxBlocks = 10;
 using AxisTable = std::array<std::int64_t, kMaxAxes>;
+
+// The reductions of the members reduce() and reduce_into().
+enum class Reduction { sum, mean, min, max };
+
+// The axes a reduction removes (bit k for axis k) and whether they stay as
+// axes of extent 1.
+struct ReduceAxes {
+    std::uint32_t mask = 0;
+    bool keepdims = false;
+};
 
 // One parsed entry of an index key.
 struct IndexItem {
@@ -285,6 +296,17 @@ public:
     Scalar mean() const;
     Scalar min() const;
     Scalar max() const;
+    // Reduction over the axes in `axes` by NumPy's rules; `dtype` is the type
+    // sum and mean compute in (NumPy's default when empty); `initial` is the
+    // value sum, min and max start from (NumPy's `initial`). The result is a new
+    // Owner, with no axes when every axis is reduced without keepdims.
+    Owner reduce(Reduction op, ReduceAxes axes, std::optional<DType> dtype,
+                 const std::optional<Scalar>& initial = std::nullopt) const;
+    // The same, written into out (a View of either layout), which must have the
+    // result's shape; values are cast into it as NumPy's reductions cast (unsafe).
+    template <class OutView>
+    void reduce_into(Reduction op, ReduceAxes axes, std::optional<DType> dtype, const OutView& out,
+                     const std::optional<Scalar>& initial = std::nullopt) const;
 
 #define TAVREL_DECLARE_BINARY(op)                                  \
     template <SameLayoutArray<Layout> Other>                        \

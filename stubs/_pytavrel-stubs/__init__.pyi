@@ -444,18 +444,26 @@ class TavrelView:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -727,18 +735,26 @@ class TavrelRef:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1010,18 +1026,26 @@ class Tavrel:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1287,18 +1311,26 @@ class SOArrayView:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1570,18 +1602,26 @@ class SOArrayRef:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1853,18 +1893,26 @@ class SOArray:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Maximum of the elements over the given axes, as ndarray.max.
+        """
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Mean of the elements over the given axes, as ndarray.mean.
+        """
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Minimum of the elements over the given axes, as ndarray.min.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
-        ...
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+        """
+        Sum of the elements over the given axes, as ndarray.sum.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
