@@ -1,10 +1,14 @@
 """Times each operation against its NumPy counterpart in the same process.
 
 Rounds alternate between the two so that machine noise hits both alike; the
-table shows medians and their ratio (ours / NumPy), and for large cases the
-effective bandwidth, beside that of a large numpy.copyto as the practical limit.
+table shows medians and their ratio (ours / NumPy), the ratio each case aims
+at, and for large cases the effective bandwidth, beside that of a large
+numpy.copyto as the practical limit. The header names the kernel variant the
+library chose at load (TAVREL_FORCE_BASELINE=1 forces the baseline one).
 """
 
+import ctypes
+import pathlib
 import statistics
 import sys
 import time
@@ -15,6 +19,45 @@ import _pytavrel as tv
 
 N = 10**7
 ROUNDS = 7
+
+# The ratio ours / NumPy each case should stay at or below.
+TARGETS = {
+    "asarray(TavrelRef 10x512x512 f32)": 1.0,
+    "asarray(Tavrel f64 1e7)": 1.0,
+    "astype f64->f32 1e7": 0.8,
+    "astype i32->f64 1e7": 0.8,
+    "fill(2.5) f32 1e7": 1.0,
+    "a + b f32 1e7": 0.8,
+    "a * 2.5 f64 1e7": 0.8,
+    "ref + 1.5 vs np.stack + 1.5": 0.3,
+    "ref + 1.5 vs contiguous + 1.5": 1.1,
+    "ref += 1 (10 arrays)": 1.1,
+    "a += 1 f64 1e7": 1.1,
+    "sum() f32 1e7": 0.9,
+    "sum() i32 1e7": 0.8,
+    "mean() f64 1e7": 1.05,
+    "max() f32 1e7": 1.0,
+    "a + b 10 elements": 1.2,
+    "a + 1.5 10 elements": 1.1,
+    "a[i, j] scalar read": 2.0,
+    "a[i] row view": 3.0,
+    "a[2:-2, ::2] view": 2.5,
+    "for row in a (1000 rows)": 4.0,
+    "repr 1000 f64": 0.5,
+    "v[...] = nd f32 1e7": 1.0,
+    "a[:, ::2] = nd 4000x2500 f64": 1.0,
+}
+
+
+def kernel_variant():
+    """The variant the loaded library runs, asked from the library itself."""
+    library = pathlib.Path(tv.__file__).with_name("libtavrel.so.1")
+    try:
+        query = ctypes.CDLL(str(library)).tavrel_kernel_variant
+    except (OSError, AttributeError):
+        return "unknown"
+    query.restype = ctypes.c_char_p
+    return query().decode()
 
 
 def timed(fn, repeat):
@@ -129,11 +172,24 @@ def cases():
         flat_inplace += 1
 
     yield "ref += 1 (10 arrays)", ours_iadd, np_iadd, 2 * fb
+
+    owner_inplace, nd_inplace = owner_from(x64), x64.copy()
+
+    def ours_owner_iadd():
+        target = owner_inplace
+        target += 1
+
+    def np_owner_iadd():
+        target = nd_inplace
+        target += 1
+
+    yield "a += 1 f64 1e7", ours_owner_iadd, np_owner_iadd, 16 * N
     yield "sum() f32 1e7", a32.sum, x32.sum, 4 * N
     yield "sum() i32 1e7", ai32.sum, i32.sum, 4 * N
     yield "mean() f64 1e7", a64.mean, x64.mean, 8 * N
     yield "max() f32 1e7", a32.max, x32.max, 4 * N
     yield "a + b 10 elements", lambda: asmall + bsmall, lambda: small_x + small_y, None
+    yield "a + 1.5 10 elements", lambda: asmall + 1.5, lambda: small_x + 1.5, None
     yield "a[i, j] scalar read", lambda: amat[500, 3], lambda: mat[500, 3], None
     yield "a[i] row view", lambda: amat[500], lambda: mat[500], None
     yield "a[2:-2, ::2] view", lambda: amat[2:-2, ::2], lambda: mat[2:-2, ::2], None
@@ -176,14 +232,16 @@ def main():
     src = np.random.default_rng(1).random(4 * N)
     dst = np.empty_like(src)
     copy_t = min(timed(lambda: np.copyto(dst, src), 3) for _ in range(5))
+    print(f"kernel variant: {kernel_variant()}")
     print(f"practical limit: numpy.copyto of {src.nbytes / 1e6:.0f} MB: {2 * src.nbytes / copy_t / 1e9:.1f} GB/s\n")
-    print(f"{'case':40s} {'ours':>11s} {'numpy':>11s} {'ratio':>7s} {'GB/s':>7s}")
+    print(f"{'case':40s} {'ours':>11s} {'numpy':>11s} {'ratio':>7s} {'target':>7s} {'GB/s':>7s}")
     for name, ours, theirs, nbytes in cases():
         if selected and not any(s in name for s in selected):
             continue
         o, t = measure(ours, theirs)
         bandwidth = f"{nbytes / o / 1e9:7.1f}" if nbytes else ""
-        print(f"{name:40s} {duration(o)} {duration(t)} {o / t:7.2f} {bandwidth}", flush=True)
+        target = f"{TARGETS[name]:7.2f}" if name in TARGETS else " " * 7
+        print(f"{name:40s} {duration(o)} {duration(t)} {o / t:7.2f} {target} {bandwidth}", flush=True)
 
 
 if __name__ == "__main__":

@@ -8,13 +8,13 @@ namespace {
 template <class T>
 BinaryLoop arithmetic_loop(BinOp op) {
     switch (op) {
-        case BinOp::add: return &binary_loop<T, T, T, Add>;
+        case BinOp::add: return loop_of<T, T, Add>();
         case BinOp::sub:
             if constexpr (std::is_same_v<T, bool>) return nullptr;
-            else return &binary_loop<T, T, T, Sub>;
-        case BinOp::mul: return &binary_loop<T, T, T, Mul>;
+            else return loop_of<T, T, Sub>();
+        case BinOp::mul: return loop_of<T, T, Mul>();
         case BinOp::div:
-            if constexpr (std::is_floating_point_v<T> || is_complex_v<T>) return &binary_loop<T, T, T, Div>;
+            if constexpr (std::is_floating_point_v<T> || is_complex_v<T>) return loop_of<T, T, Div>();
             else return nullptr;
         default: return nullptr;
     }

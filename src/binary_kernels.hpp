@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "cast.hpp"
+#include "cpu_dispatch.hpp"
 #include "element_access.hpp"
 
 namespace tavrel::engine {
@@ -195,16 +196,30 @@ template <class A, class B, class R, class Op>
 }
 
 template <class A, class B, class R, class Op>
+struct BinaryKernel {
+    [[gnu::always_inline]] static void run(char* const* p, std::int64_t n, const std::int64_t* s) {
+        binary_run<A, B, R, Op>(p, n, s);
+    }
+};
+
+// The loop compiled for the baseline only: types and operations that wider
+// registers do not speed up (complex, extended precision, vectors, characters).
+template <class A, class B, class R, class Op>
 void binary_loop(char* const* p, std::int64_t n, const std::int64_t* s) {
     binary_run<A, B, R, Op>(p, n, s);
 }
 
-// Comparisons pack vector masks into bytes, where wider registers pay off:
-// these loops carry an AVX2 variant chosen at run time besides the baseline one.
+// The loop with an AVX2 variant, for element types the compiler vectorises.
 template <class A, class B, class R, class Op>
-__attribute__((target_clones("avx2", "default"))) void wide_binary_loop(char* const* p, std::int64_t n,
-                                                                         const std::int64_t* s) {
-    binary_run<A, B, R, Op>(p, n, s);
+BinaryLoop wide_binary_loop() noexcept {
+    return select_kernel<BinaryKernel<A, B, R, Op>, BinaryLoop>();
+}
+
+// The loop over operands of type T giving R: with its AVX2 variant where one pays.
+template <class T, class R, class Op>
+BinaryLoop loop_of() noexcept {
+    if constexpr (vectorisable_v<T>) return wide_binary_loop<T, T, R, Op>();
+    else return &binary_loop<T, T, R, Op>;
 }
 
 // The loop for an operation whose operands have been converted to `compute`

@@ -11,6 +11,7 @@
 #include "instantiate.hpp"
 #include "promotion.hpp"
 #include "scalar_value.hpp"
+#include "streaming.hpp"
 #include "traversal.hpp"
 
 namespace tavrel {
@@ -167,8 +168,10 @@ Plan plan_scalar(BinOp op, DType a, const Scalar& s, ElementBuffer& value, int& 
 constexpr std::int64_t kChunk = 512;
 constexpr std::int64_t kMaxItem = 32;
 
-// Runs the plan over out = a op b; a and b are broadcast to out's shape.
-void run(const Plan& plan, const Operand& out, Operand a, Operand b) {
+// Runs the plan over out = a op b; a and b are broadcast to out's shape. With
+// stream_out, contiguous runs of the output are computed into a buffer and
+// written with streaming stores (for large new results, which no input aliases).
+void run(const Plan& plan, const Operand& out, Operand a, Operand b, bool stream_out = false) {
     if (!broadcast_to(a, out.ndim, out.shape) || !broadcast_to(b, out.ndim, out.shape))
         throw std::logic_error("operands do not broadcast to the result");
     const Operand* ops[] = {&out, &a, &b};
@@ -177,7 +180,7 @@ void run(const Plan& plan, const Operand& out, Operand a, Operand b) {
     const ConvertFn cb = b.dtype != plan.right ? conversion(b.dtype, plan.right) : nullptr;
     const ConvertFn co = out.dtype != plan.result ? conversion(plan.result, out.dtype) : nullptr;
     const BinaryLoop loop = plan.loop;
-    if (!ca && !cb && !co) {
+    if (!ca && !cb && !co && !stream_out) {
         walk(frame, [loop](char* const* p, std::int64_t n, const std::int64_t* s) { loop(p, n, s); });
         return;
     }
@@ -185,6 +188,7 @@ void run(const Plan& plan, const Operand& out, Operand a, Operand b) {
     const ConvertFn in[3] = {nullptr, ca, cb};
     alignas(64) char buffers[3][kChunk * kMaxItem];
     walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+        const bool stream = stream_out && !co && s[0] == item[0];
         for (std::int64_t off = 0; off < n; off += kChunk) {
             const std::int64_t m = std::min(kChunk, n - off);
             char* q[3];
@@ -201,15 +205,19 @@ void run(const Plan& plan, const Operand& out, Operand a, Operand b) {
                 q[o] = buffers[o];
                 qs[o] = s[o] == 0 ? 0 : item[o];
             }
-            if (co) {
+            if (co || stream) {
                 q[0] = buffers[0];
                 qs[0] = item[0];
             }
             loop(q, m, qs);
             if (co) co(buffers[0], item[0], p[0] + off * s[0], s[0], m);
+            else if (stream) stream_copy(p[0] + off * s[0], buffers[0], m * item[0]);
         }
     });
+    if (stream_out) stream_fence();
 }
+
+bool stream_result(const Operand& out) { return worth_streaming(out.size() * itemsize_of(out.dtype)); }
 
 void check_output_cast(BinOp op, DType result, DType target) {
     if (!can_cast_same_kind(result, target))
@@ -233,7 +241,8 @@ ArrayImpl<L, OwnerPolicy> binary(BinOp op, const Operand& a, const Operand& b) {
     std::int64_t ndim = 0, shape[kMaxAxes];
     broadcast_shapes(a, b, ndim, shape);
     ArrayImpl<L, OwnerPolicy> out = make_owner<L>(shape, ndim, plan.result);
-    run(plan, describe(out), a, b);
+    const Operand target = describe(out);
+    run(plan, target, a, b, stream_result(target));
     return out;
 }
 
@@ -247,7 +256,8 @@ ArrayImpl<L, OwnerPolicy> binary(BinOp op, const Operand& a, const Scalar& s) {
         const bool c = constant == 1;
         fill_operand(describe(out), &c);
     } else {
-        run(plan, describe(out), a, scalar_operand(value.bytes, plan.right));
+        const Operand target = describe(out);
+        run(plan, target, a, scalar_operand(value.bytes, plan.right), stream_result(target));
     }
     return out;
 }

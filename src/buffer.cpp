@@ -1,24 +1,112 @@
-// Element buffers of Owner arrays.
+// Element buffers of Owner arrays, with a small cache of freed large buffers.
+//
+// A large buffer from malloc is fresh mapped memory, and its first write pays
+// a page fault per page: about a third of the time of an element-wise
+// operation on 1e7 doubles. Freed large buffers are therefore kept, a few and
+// up to a fixed total, and handed to the next large allocation that fits.
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "tavrel/array.hpp"
 
 namespace tavrel {
+namespace {
 
-void BufferDeleter::operator()(std::byte* p) const noexcept { std::free(p); }
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Buffers from this size on are cached (smaller ones malloc recycles itself).
+constexpr std::size_t kCachedMinimum = std::size_t{1} << 20;
+// The bound of the cache: at most this many buffers and this many bytes.
+constexpr int kCachedBuffers = 4;
+constexpr std::size_t kCachedBytes = std::size_t{256} << 20;
+
+class FreedBuffers {
+public:
+    // A cached buffer of at least `bytes` and at most twice that, the smallest
+    // such; nullptr when there is none.
+    void* take(std::size_t bytes) {
+        const std::lock_guard guard(lock_);
+        int best = -1;
+        for (int i = 0; i < count_; ++i)
+            if (entries_[i].bytes >= bytes && entries_[i].bytes / 2 <= bytes &&
+                (best < 0 || entries_[i].bytes < entries_[best].bytes))
+                best = i;
+        if (best < 0) return nullptr;
+        void* p = entries_[best].address;
+        remove(best);
+        return p;
+    }
+
+    // Keeps the buffer, evicting the oldest ones to stay within the bound;
+    // false when the buffer is not worth keeping (the caller frees it).
+    bool keep(void* p, std::size_t bytes) {
+        if (bytes < kCachedMinimum || bytes > kCachedBytes) return false;
+        const std::lock_guard guard(lock_);
+        while (count_ == kCachedBuffers || total_ + bytes > kCachedBytes) {
+            std::free(entries_[0].address);
+            remove(0);
+        }
+        entries_[count_++] = {p, bytes};
+        total_ += bytes;
+        return true;
+    }
+
+    // Frees every cached buffer, for an allocation that failed.
+    void release() {
+        const std::lock_guard guard(lock_);
+        while (count_ > 0) {
+            std::free(entries_[0].address);
+            remove(0);
+        }
+    }
+
+private:
+    void remove(int i) {
+        total_ -= entries_[i].bytes;
+        std::copy(entries_ + i + 1, entries_ + count_, entries_ + i);
+        --count_;
+    }
+
+    struct Entry {
+        void* address;
+        std::size_t bytes;
+    };
+    std::mutex lock_;
+    Entry entries_[kCachedBuffers] = {};
+    int count_ = 0;
+    std::size_t total_ = 0;
+};
+
+// Never destroyed: Owners released during interpreter shutdown still return
+// their buffers here after static destructors would have run.
+FreedBuffers& freed_buffers() {
+    static FreedBuffers* cache = new FreedBuffers;
+    return *cache;
+}
+
+}  // namespace
+
+void BufferDeleter::operator()(std::byte* p) const noexcept {
+    if (p && freed_buffers().keep(p, malloc_usable_size(p))) return;
+    std::free(p);
+}
 
 OwnedBuffer allocate_buffer(std::int64_t bytes) {
-    // As NumPy does: plain malloc, so that the allocator's reuse of freed large
-    // blocks works as for NumPy's own arrays, and huge pages advised for large
-    // buffers (fewer page faults on first touch).
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
     const std::size_t n = static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1));
+    if (n >= kCachedMinimum)
+        if (void* p = freed_buffers().take(n)) return OwnedBuffer(static_cast<std::byte*>(p));
+    // Plain malloc, as NumPy's own buffers, and huge pages advised for large
+    // buffers (fewer page faults on first touch).
     void* p = std::malloc(n);
+    if (!p) {
+        freed_buffers().release();
+        p = std::malloc(n);
+    }
     if (!p) throw std::bad_alloc();
     if (n >= 2 * kHugePage) {
         const auto start = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);

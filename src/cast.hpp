@@ -57,6 +57,12 @@ template <class T> inline constexpr int width_v = is_vector_v<T> ? int(sizeof(T)
 
 template <class T> inline constexpr bool is_integer_v = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>;
 
+// Element types whose loops the compiler turns into vector code, so that an
+// AVX2 variant of them pays; complex, extended precision, characters and the
+// vector types are left to the baseline.
+template <class T>
+inline constexpr bool vectorisable_v = std::is_arithmetic_v<T> && !std::is_same_v<T, long double> && !std::is_same_v<T, char>;
+
 template <class From, class To>
 inline constexpr bool convertible_v =
     std::is_same_v<From, To> || (!is_vector_v<From> && !is_vector_v<To>) ||

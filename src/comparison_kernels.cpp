@@ -8,23 +8,23 @@ namespace {
 template <class T>
 BinaryLoop comparison_loop(BinOp op) {
     switch (op) {
-        case BinOp::eq: return &wide_binary_loop<T, T, bool, Eq>;
-        case BinOp::ne: return &wide_binary_loop<T, T, bool, Ne>;
-        case BinOp::lt: return &wide_binary_loop<T, T, bool, Lt>;
-        case BinOp::le: return &wide_binary_loop<T, T, bool, Le>;
-        case BinOp::gt: return &wide_binary_loop<T, T, bool, Gt>;
-        case BinOp::ge: return &wide_binary_loop<T, T, bool, Ge>;
+        case BinOp::eq: return loop_of<T, bool, Eq>();
+        case BinOp::ne: return loop_of<T, bool, Ne>();
+        case BinOp::lt: return loop_of<T, bool, Lt>();
+        case BinOp::le: return loop_of<T, bool, Le>();
+        case BinOp::gt: return loop_of<T, bool, Gt>();
+        case BinOp::ge: return loop_of<T, bool, Ge>();
         case BinOp::bit_and:
-            if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) return &binary_loop<T, T, T, BitAnd>;
+            if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) return loop_of<T, T, BitAnd>();
             else return nullptr;
         case BinOp::bit_or:
-            if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) return &binary_loop<T, T, T, BitOr>;
+            if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) return loop_of<T, T, BitOr>();
             else return nullptr;
         case BinOp::logical_and:
-            if constexpr (std::is_same_v<T, bool>) return &binary_loop<bool, bool, bool, LogicalAnd>;
+            if constexpr (std::is_same_v<T, bool>) return loop_of<bool, bool, LogicalAnd>();
             else return nullptr;
         case BinOp::logical_or:
-            if constexpr (std::is_same_v<T, bool>) return &binary_loop<bool, bool, bool, LogicalOr>;
+            if constexpr (std::is_same_v<T, bool>) return loop_of<bool, bool, LogicalOr>();
             else return nullptr;
         default: return nullptr;
     }

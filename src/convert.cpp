@@ -1,27 +1,32 @@
 #include "convert.hpp"
 
 #include <array>
+#include <cstdint>
 #include <tuple>
 #include <utility>
 
 #include "cast.hpp"
+#include "cpu_dispatch.hpp"
 #include "element_access.hpp"
 
 namespace tavrel::engine {
 namespace {
 
 template <class From, class To>
-void convert_loop(const char* src, std::int64_t ss, char* dst, std::int64_t ds, std::int64_t n) {
-    if (ss == static_cast<std::int64_t>(sizeof(From)) && ds == static_cast<std::int64_t>(sizeof(To))) {
-        for (std::int64_t i = 0; i < n; ++i)
-            store<To>(dst + i * sizeof(To), cast_value<To>(load<From>(src + i * sizeof(From))));
-    } else if (ss == 0) {
-        const To v = cast_value<To>(load<From>(src));
-        for (std::int64_t i = 0; i < n; ++i) store<To>(dst + i * ds, v);
-    } else {
-        for (std::int64_t i = 0; i < n; ++i) store<To>(dst + i * ds, cast_value<To>(load<From>(src + i * ss)));
+struct ConvertKernel {
+    [[gnu::always_inline]] static void run(const char* src, std::int64_t ss, char* dst, std::int64_t ds,
+                                           std::int64_t n) {
+        if (ss == static_cast<std::int64_t>(sizeof(From)) && ds == static_cast<std::int64_t>(sizeof(To))) {
+            for (std::int64_t i = 0; i < n; ++i)
+                store<To>(dst + i * sizeof(To), cast_value<To>(load<From>(src + i * sizeof(From))));
+        } else if (ss == 0) {
+            const To v = cast_value<To>(load<From>(src));
+            for (std::int64_t i = 0; i < n; ++i) store<To>(dst + i * ds, v);
+        } else {
+            for (std::int64_t i = 0; i < n; ++i) store<To>(dst + i * ds, cast_value<To>(load<From>(src + i * ss)));
+        }
     }
-}
+};
 
 using Types = std::tuple<
 #define TAVREL_TYPE(e, T, name) T,
@@ -29,30 +34,42 @@ using Types = std::tuple<
 #undef TAVREL_TYPE
     void>;
 
-template <std::size_t F, std::size_t T>
+// Pairs whose AVX2 variant is faster: measured, most pairs of vectorisable
+// types gain a third to a half; from bool, and uint64 to float64, lose.
+template <class From, class To>
+inline constexpr bool wide_conversion_v = vectorisable_v<From> && vectorisable_v<To> && !std::is_same_v<From, bool> &&
+                                          !(std::is_same_v<From, std::uint64_t> && std::is_same_v<To, double>);
+
+// The table of one variant: the pairs above get the variant's loop, the
+// others the baseline loop in both tables.
+template <Isa Variant, std::size_t F, std::size_t T>
 constexpr ConvertFn entry() {
     using From = std::tuple_element_t<F, Types>;
     using To = std::tuple_element_t<T, Types>;
-    if constexpr (convertible_v<From, To>) return &convert_loop<From, To>;
-    else return nullptr;
+    using Variants = KernelVariants<ConvertKernel<From, To>, ConvertFn>;
+    if constexpr (!convertible_v<From, To>) return nullptr;
+    else if constexpr (Variant == Isa::avx2 && wide_conversion_v<From, To>) return &Variants::avx2;
+    else return &Variants::baseline;
 }
 
-template <std::size_t F, std::size_t... T>
+template <Isa Variant, std::size_t F, std::size_t... T>
 constexpr std::array<ConvertFn, kDTypeCount> row(std::index_sequence<T...>) {
-    return {entry<F, T>()...};
+    return {entry<Variant, F, T>()...};
 }
 
-template <std::size_t... F>
+template <Isa Variant, std::size_t... F>
 constexpr std::array<std::array<ConvertFn, kDTypeCount>, kDTypeCount> table(std::index_sequence<F...>) {
-    return {row<F>(std::make_index_sequence<kDTypeCount>{})...};
+    return {row<Variant, F>(std::make_index_sequence<kDTypeCount>{})...};
 }
 
-constexpr auto kConversions = table(std::make_index_sequence<kDTypeCount>{});
+constexpr auto kBaselineConversions = table<Isa::baseline>(std::make_index_sequence<kDTypeCount>{});
+constexpr auto kAvx2Conversions = table<Isa::avx2>(std::make_index_sequence<kDTypeCount>{});
 
 }  // namespace
 
 ConvertFn find_conversion(DType from, DType to) noexcept {
-    return kConversions[static_cast<int>(from)][static_cast<int>(to)];
+    const auto& conversions = active_isa() == Isa::avx2 ? kAvx2Conversions : kBaselineConversions;
+    return conversions[static_cast<int>(from)][static_cast<int>(to)];
 }
 
 ConvertFn conversion(DType from, DType to) {

@@ -1,12 +1,16 @@
 // Owner construction, fill, assignment, type conversion, export copies, view and squeeze.
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
 #include "convert.hpp"
+#include "cpu_dispatch.hpp"
 #include "element_access.hpp"
 #include "engine.hpp"
 #include "instantiate.hpp"
 #include "scalar_value.hpp"
+#include "streaming.hpp"
 #include "traversal.hpp"
 
 namespace tavrel {
@@ -16,16 +20,37 @@ void check_writable(bool read_only) {
     if (read_only) throw std::invalid_argument("assignment destination is read-only");
 }
 
-void copy_cast(const Operand& dst, const Operand& src) {
+namespace {
+
+// The buffer a contiguous output run is produced in before it is streamed out.
+constexpr std::int64_t kStagingBytes = 8192;
+
+}  // namespace
+
+void copy_cast(const Operand& dst, const Operand& src, bool keep_cached) {
     const ConvertFn convert = conversion(src.dtype, dst.dtype);
     const Operand* ops[] = {&dst, &src};
     const Frame frame = make_frame(ops, 2);
     const std::int64_t item = itemsize_of(dst.dtype);
     const bool same_type = src.dtype == dst.dtype;
-    walk(frame, [=](char* const* p, std::int64_t n, const std::int64_t* s) {
-        if (same_type && s[0] == item && s[1] == item) std::memcpy(p[0], p[1], static_cast<std::size_t>(n * item));
-        else convert(p[1], s[1], p[0], s[0], n);
+    const bool stream = !keep_cached && worth_streaming(dst.size() * item);
+    const std::int64_t staged = kStagingBytes / item;
+    alignas(64) char staging[kStagingBytes];
+    walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+        if (same_type && s[0] == item && s[1] == item) {
+            if (stream) stream_copy(p[0], p[1], n * item);
+            else std::memcpy(p[0], p[1], static_cast<std::size_t>(n * item));
+        } else if (stream && s[0] == item) {
+            for (std::int64_t off = 0; off < n; off += staged) {
+                const std::int64_t m = std::min(staged, n - off);
+                convert(p[1] + off * s[1], s[1], staging, item, m);
+                stream_copy(p[0] + off * item, staging, m * item);
+            }
+        } else {
+            convert(p[1], s[1], p[0], s[0], n);
+        }
     });
+    if (stream) stream_fence();
 }
 
 namespace {
@@ -35,17 +60,39 @@ struct Bytes {
     unsigned char b[N];
 };
 
+using FillFn = void (*)(char* dst, std::int64_t n, std::int64_t stride, const void* value);
+
 template <class U>
-void fill_with(const Frame& frame, const void* value) {
-    const U v = load<U>(static_cast<const char*>(value));
-    walk(frame, [&v](char* const* p, std::int64_t n, const std::int64_t* s) {
-        char* d = p[0];
-        if (s[0] == static_cast<std::int64_t>(sizeof(U))) {
-            for (std::int64_t i = 0; i < n; ++i) store<U>(d + i * sizeof(U), v);
+struct FillKernel {
+    [[gnu::always_inline]] static void run(char* dst, std::int64_t n, std::int64_t stride, const void* value) {
+        const U v = load<U>(static_cast<const char*>(value));
+        if (stride == static_cast<std::int64_t>(sizeof(U))) {
+            for (std::int64_t i = 0; i < n; ++i) store<U>(dst + i * sizeof(U), v);
         } else {
-            for (std::int64_t i = 0; i < n; ++i) store<U>(d + i * s[0], v);
+            for (std::int64_t i = 0; i < n; ++i) store<U>(dst + i * stride, v);
         }
+    }
+};
+
+template <class U>
+void fill_with(const Frame& frame, const void* value, bool stream) {
+    // Baseline only: measured, 32-byte stores into buffers that malloc aligns
+    // to 16 bytes split cache lines, and fill a third slower than 16-byte ones.
+    const FillFn fill = &KernelVariants<FillKernel<U>, FillFn>::baseline;
+    if (!stream) {
+        walk(frame, [fill, value](char* const* p, std::int64_t n, const std::int64_t* s) { fill(p[0], n, s[0], value); });
+        return;
+    }
+    // Large outputs: a buffer of copies of the value, streamed over contiguous runs.
+    constexpr std::int64_t item = sizeof(U), staged = kStagingBytes / item;
+    alignas(64) char staging[kStagingBytes];
+    fill(staging, staged, item, value);
+    walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+        if (s[0] != item) return fill(p[0], n, s[0], value);
+        for (std::int64_t off = 0; off < n; off += staged)
+            stream_copy(p[0] + off * item, staging, std::min(staged, n - off) * item);
     });
+    stream_fence();
 }
 
 }  // namespace
@@ -53,16 +100,17 @@ void fill_with(const Frame& frame, const void* value) {
 void fill_operand(const Operand& dst, const void* value) {
     const Operand* ops[] = {&dst};
     const Frame frame = make_frame(ops, 1);
+    const bool stream = worth_streaming_fill(dst.size() * itemsize_of(dst.dtype));
     // Filling depends only on the item size, not on the element type.
     switch (itemsize_of(dst.dtype)) {
-        case 1: return fill_with<std::uint8_t>(frame, value);
-        case 2: return fill_with<std::uint16_t>(frame, value);
-        case 4: return fill_with<std::uint32_t>(frame, value);
-        case 8: return fill_with<std::uint64_t>(frame, value);
-        case 12: return fill_with<Bytes<12>>(frame, value);
-        case 16: return fill_with<Bytes<16>>(frame, value);
-        case 24: return fill_with<Bytes<24>>(frame, value);
-        case 32: return fill_with<Bytes<32>>(frame, value);
+        case 1: return fill_with<std::uint8_t>(frame, value, stream);
+        case 2: return fill_with<std::uint16_t>(frame, value, stream);
+        case 4: return fill_with<std::uint32_t>(frame, value, stream);
+        case 8: return fill_with<std::uint64_t>(frame, value, stream);
+        case 12: return fill_with<Bytes<12>>(frame, value, stream);
+        case 16: return fill_with<Bytes<16>>(frame, value, stream);
+        case 24: return fill_with<Bytes<24>>(frame, value, stream);
+        case 32: return fill_with<Bytes<32>>(frame, value, stream);
     }
     throw type_error("Unkonwn type!");
 }
@@ -72,7 +120,7 @@ DenseCopy dense_copy(const Operand& op) {
     const auto bytes = static_cast<std::size_t>(op.size() * itemsize_of(op.dtype));
     copy.buffer = allocate_buffer(static_cast<std::int64_t>(bytes));
     copy.operand = dense_operand(copy.buffer.get(), op.dtype, op.ndim, op.shape);
-    copy_cast(copy.operand, op);
+    copy_cast(copy.operand, op, true);
     return copy;
 }
 
@@ -171,7 +219,8 @@ template <class L, class S>
 template <class T>
 void ArrayImpl<L, S>::copy_into_astype(T* out) const {
     const engine::Operand src = engine::describe(*this);
-    engine::copy_cast(engine::dense_operand(out, dtype_of_v<T>, src.ndim, src.shape), src);
+    // The export's ndarray is new memory.
+    engine::copy_cast(engine::dense_operand(out, dtype_of_v<T>, src.ndim, src.shape), src, true);
 }
 
 #define TAVREL_INSTANTIATE(L, S)                                        \

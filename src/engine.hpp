@@ -7,8 +7,11 @@
 
 namespace tavrel::engine {
 
-// Writes src (already broadcast to dst's shape) into dst, converting element types.
-void copy_cast(const Operand& dst, const Operand& src);
+// Writes src (already broadcast to dst's shape) into dst, converting element
+// types. A large dst is written with streaming stores unless keep_cached is
+// set: for a copy read right after, or memory just mapped, whose pages the
+// kernel zeroes into the cache so that a plain store finds them there.
+void copy_cast(const Operand& dst, const Operand& src, bool keep_cached = false);
 
 // Writes one element value (of dst's type) into every element of dst.
 void fill_operand(const Operand& dst, const void* value);

@@ -163,3 +163,51 @@ def test_views_keep_their_array_alive():
     junk = [np.full(1000, -1.0) for _ in range(100)]
     assert v.sum() == 2000 and s.sum() == 33 and w.sum() == 18
     del junk
+
+
+# Outputs of 16 MiB and more are written with streaming stores, through a
+# buffer; starting one element in, the output is not aligned to the store width.
+LARGE = 2_200_003
+
+
+@pytest.fixture(scope="module")
+def large():
+    nd = sample(np.float64, (LARGE,), seed=3)
+    owner = tv.Tavrel([LARGE], tv.float64)
+    owner[...] = nd
+    return nd, owner
+
+
+LARGE_RESULTS = {
+    "binary": (lambda a: a * 2.5, lambda nd: nd * 2.5),
+    "binary misaligned": (lambda a: a[1:] - a[:-1], lambda nd: nd[1:] - nd[:-1]),
+    "gathered": (lambda a: tv.TavrelRef([np.asarray(a[:LARGE // 2])] * 2) + 1.5,
+                 lambda nd: np.stack([nd[:LARGE // 2]] * 2) + 1.5),
+    "astype widening": (lambda a: a[1:].astype(tv.float32).astype(tv.complex128),
+                        lambda nd: nd[1:].astype(np.float32).astype(np.complex128)),
+    "astype same type": (lambda a: a[3:].astype(tv.float64), lambda nd: nd[3:]),
+}
+
+
+@pytest.mark.parametrize("name", LARGE_RESULTS)
+def test_large_outputs_match_numpy(large, name):
+    nd, owner = large
+    ours, theirs = LARGE_RESULTS[name]
+    np.testing.assert_array_equal(np.asarray(ours(owner)), theirs(nd), strict=True)
+
+
+# A fill streams from 64 MiB on.
+@pytest.mark.parametrize("dtype, value", [(tv.uint8, 7), (tv.float32, 2.5), (tv.complex256, 3j)])
+def test_large_fill_and_assignment_match_numpy(dtype, value):
+    n = (64 << 20) // NUMPY_OF[dtype]().itemsize + 5
+    a = tv.Tavrel([n], dtype)
+    a.fill(0)
+    a[1:].fill(value)
+    expected = np.full(n, value, NUMPY_OF[dtype])
+    expected[0] = 0
+    np.testing.assert_array_equal(np.asarray(a), expected, strict=True)
+    if dtype in WRAPPABLE:
+        source = sample(np.int32, (n - 2,))
+        a[2:] = source
+        expected[2:] = source
+        np.testing.assert_array_equal(np.asarray(a), expected, strict=True)

@@ -104,6 +104,37 @@ def test_create_operate_drop_cycles_do_not_leak(name):
     assert resident_bytes() - start < 1 << 20
 
 
+def test_reused_large_buffers_are_never_shared():
+    """Freed large Owner buffers are handed to the next large allocation; one
+    that a View still addresses must not be, whatever the sizes."""
+    nd = np.arange(400_000, dtype=np.float64)
+    ref = tv.TavrelRef(nd)
+    kept = []
+    for k in range(8):
+        kept.append((ref * k)[0, ::2])  # the product itself is dropped; its View keeps it
+        scratch = (ref + 1).astype(tv.float32) + k
+        del scratch
+        kept.append((ref[:, : 300_000 + k] - k)[0])
+    for k in range(8):
+        np.testing.assert_array_equal(np.asarray(kept[2 * k]), nd[::2] * k)
+        np.testing.assert_array_equal(np.asarray(kept[2 * k + 1]), nd[: 300_000 + k] - k)
+
+
+@pytest.mark.skipif(bool(os.environ.get("TAVREL_SANITIZE")), reason="resident size is meaningless under ASan")
+def test_freed_large_buffers_are_kept_within_a_bound():
+    # 40 MB each: above any size malloc serves from its heap, so that a freed
+    # buffer the cache does not keep goes back to the system.
+    mb = 1 << 20
+    arrays = [tv.Tavrel([5 * mb], tv.float64) for _ in range(8)]
+    for a in arrays:
+        a.fill(1.0)
+    before = resident_bytes()
+    del arrays, a
+    gc.collect()
+    # At most four freed buffers stay resident: the other four are released.
+    assert before - resident_bytes() >= 4 * 40 * mb - 8 * mb
+
+
 def test_wrapping_returns_the_reference_count():
     nd = np.zeros(4)
     before = sys.getrefcount(nd)

@@ -127,7 +127,8 @@ struct SOArrayPolicy : LayoutPolicy<SOArrayPolicy> {
 };
 
 // The element buffer of an Owner: from malloc, as NumPy's own buffers, with huge
-// pages advised for large ones so that first touches fault less.
+// pages advised for large ones so that first touches fault less; freed large
+// buffers go to a small bounded cache that the next large allocation reuses.
 struct BufferDeleter {
     void operator()(std::byte* p) const noexcept;
 };
