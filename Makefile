@@ -3,7 +3,7 @@
 
 VENV := .venv
 PY := $(VENV)/bin/python
-SOURCES := $(shell find src include bindings -type f) CMakeLists.txt pyproject.toml
+SOURCES := $(shell find src include bindings -type f) stubs/_pytavrel-stubs/__init__.pyi CMakeLists.txt pyproject.toml
 
 # python3.13 on PATH if it runs (Debian 13); otherwise the newest 3.13 pyenv has.
 PYTHON313 = $(shell python3.13 -c 'import sys; print(sys.executable)' 2>/dev/null || \

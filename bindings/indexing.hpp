@@ -1,5 +1,6 @@
-// Item access: parsing integer, slice, ellipsis and tuple keys into per-axis
-// selections, and the View they select; item assignment through fill and assign.
+// Item access: the View a key's basic entries select, read as a View or an
+// element, written through fill and assign; keys with advanced entries read a
+// copy through gather and write in place through scatter.
 #pragma once
 
 #include <vector>
@@ -7,6 +8,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include "advanced_indexing.hpp"
+#include "index_key.hpp"
 #include "lifetime.hpp"
 #include "numpy_interop.hpp"
 #include "operators.hpp"
@@ -17,81 +20,16 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
-// A slice resolved against an axis of the given extent: start, stop, step, length.
-inline tavrel::IndexItem pyslice_to_slice(std::int64_t extent, const py::handle& slice) {
-    Py_ssize_t start = 0, stop = 0, step = 0;
-    if (PySlice_Unpack(slice.ptr(), &start, &stop, &step) < 0) throw py::error_already_set();
-    const Py_ssize_t length = PySlice_AdjustIndices(static_cast<Py_ssize_t>(extent), &start, &stop, step);
-    tavrel::IndexItem item;
-    item.kind = tavrel::IndexItem::slice;
-    item.start = start;
-    item.stop = stop;
-    item.step = step;
-    item.length = length;
-    return item;
-}
-
-inline std::int64_t index_value(const py::handle& obj) {
-    int overflow = 0;
-    const long long v = PyLong_AsLongLongAndOverflow(obj.ptr(), &overflow);
-    if (overflow != 0 || (v == -1 && PyErr_Occurred())) {
-        PyErr_Clear();
-        throw py::cast_error("Unable to cast Python instance of type " + std::string(Py_TYPE(obj.ptr())->tp_name) +
-                             " to C++ type 'int64_t'");
-    }
-    return v;
-}
-
-inline tavrel::IndexItem integer_item(const py::handle& obj, std::int64_t extent) {
-    const std::int64_t v = index_value(obj);
-    if (v < -extent || v >= extent) throw py::index_error("Index out of bounds!");
-    tavrel::IndexItem item;
-    item.kind = tavrel::IndexItem::integer;
-    item.index = v;
-    return item;
+// The descriptors of one axis k of a: kept whole, fixed at a position, or sliced.
+template <class Array>
+tavrel::AxisDescr whole_axis(const Array& a, std::int64_t k) {
+    return {k, a.shape[k], a.strides[k], a.axis_offsets[k], a.is_indirect(k), false, 0};
 }
 
 template <class Array>
-std::vector<tavrel::IndexItem> pytuple_to_indices(const Array& a, const py::tuple& key) {
-    const auto n = static_cast<std::int64_t>(key.size());
-    if (n > a.ndim()) throw py::index_error("Too many indices for array!");
-    std::vector<tavrel::IndexItem> items;
-    items.reserve(static_cast<std::size_t>(n));
-    bool seen_ellipsis = false;
-    std::int64_t axis = 0;
-    for (const py::handle entry : key) {
-        if (entry.ptr() == Py_Ellipsis) {
-            if (seen_ellipsis) throw py::index_error("Index arguments can only contain one ellipsis!");
-            seen_ellipsis = true;
-            tavrel::IndexItem item;
-            item.kind = tavrel::IndexItem::ellipsis;
-            items.push_back(item);
-            axis += a.ndim() - n + 1;
-        } else if (Py_TYPE(entry.ptr()) == &PySlice_Type) {
-            items.push_back(pyslice_to_slice(a.shape[axis], entry));
-            ++axis;
-        } else if (PyLong_Check(entry.ptr())) {
-            items.push_back(integer_item(entry, a.shape[axis]));
-            ++axis;
-        } else {
-            throw py::index_error("Unsupported index type!");
-        }
-    }
-    return items;
-}
-
-template <class Array>
-std::vector<tavrel::IndexItem> parse_key(const Array& a, const py::handle& key) {
-    PyObject* k = key.ptr();
-    if (PyLong_Check(k)) return {integer_item(key, a.shape[0])};
-    if (Py_TYPE(k) == &PySlice_Type) return {pyslice_to_slice(a.shape[0], key)};
-    if (k == Py_Ellipsis) {
-        tavrel::IndexItem item;
-        item.kind = tavrel::IndexItem::ellipsis;
-        return {item};
-    }
-    if (PyTuple_Check(k)) return pytuple_to_indices(a, py::reinterpret_borrow<py::tuple>(key));
-    throw py::type_error("Invalid indexing argument!");
+tavrel::AxisDescr fixed_axis(const Array& a, std::int64_t k, const tavrel::IndexItem& item) {
+    const std::int64_t position = item.index < 0 ? item.index + a.shape[k] : item.index;
+    return {k, 1, a.strides[k], position, a.is_indirect(k), true, 0};
 }
 
 // The stride of a sliced axis. A slice of more than one position stays within
@@ -107,40 +45,127 @@ inline std::int64_t slice_stride(std::int64_t stride, const tavrel::IndexItem& i
     return product;
 }
 
-// The View a key selects.
 template <class Array>
-typename Array::View select(const Array& a, const py::handle& key) {
-    const std::vector<tavrel::IndexItem> items = parse_key(a, key);
-    const auto n = static_cast<std::int64_t>(items.size());
+tavrel::AxisDescr sliced_axis(const Array& a, std::int64_t k, const tavrel::IndexItem& item) {
+    tavrel::AxisDescr d{k, item.length, slice_stride(a.strides[k], item), 0, a.is_indirect(k), false, 0};
+    // An empty slice addresses nothing; its start may lie one step past the
+    // axis, where the offset need not fit.
+    const std::int64_t start = item.length > 0 ? item.start : 0;
+    if constexpr (std::is_same_v<typename Array::layout_type, tavrel::TavrelOffsetsPolicy>) {
+        d.position = a.axis_offsets[k] + start * a.strides[k];
+    } else {
+        d.position = a.axis_offsets[k];
+        d.extra_offset = start * a.strides[k];
+    }
+    return d;
+}
+
+// The View of a key made only of Python integers and slices (alone or in a
+// tuple no longer than ndim), the common case, parsed without the general
+// machinery; false for any other key.
+template <class Array>
+bool select_integers_and_slices(const Array& a, const py::handle& key, typename Array::View& out) {
+    PyObject* k = key.ptr();
+    PyObject* const* entries = &k;
+    Py_ssize_t n = 1;
+    if (PyTuple_Check(k)) {
+        entries = &PyTuple_GET_ITEM(k, 0);
+        n = PyTuple_GET_SIZE(k);
+    }
+    if (n > a.ndim()) return false;
+    for (Py_ssize_t i = 0; i < n; ++i)
+        if (!PyLong_Check(entries[i]) && Py_TYPE(entries[i]) != &PySlice_Type) return false;
     tavrel::AxisDescr axes[tavrel::kMaxAxes];
-    std::int64_t k = 0;
-    auto whole = [&](std::int64_t axis) {
-        axes[axis] = {axis, a.shape[axis], a.strides[axis], a.axis_offsets[axis], a.is_indirect(axis), false, 0};
-    };
-    for (const tavrel::IndexItem& item : items) {
-        if (item.kind == tavrel::IndexItem::ellipsis) {
-            for (std::int64_t j = 0; j < a.ndim() - n + 1; ++j, ++k) whole(k);
-        } else if (item.kind == tavrel::IndexItem::integer) {
-            const std::int64_t position = item.index < 0 ? item.index + a.shape[k] : item.index;
-            axes[k] = {k, 1, a.strides[k], position, a.is_indirect(k), true, 0};
-            ++k;
+    for (std::int64_t axis = 0; axis < a.ndim(); ++axis) {
+        if (axis >= n) {
+            axes[axis] = whole_axis(a, axis);
+        } else if (PyLong_Check(entries[axis])) {
+            axes[axis] = fixed_axis(a, axis, integer_item(index_value(entries[axis]), a.shape[axis]));
         } else {
-            tavrel::AxisDescr d{k, item.length, slice_stride(a.strides[k], item), 0, a.is_indirect(k), false, 0};
-            // An empty slice addresses nothing; its start may lie one step past
-            // the axis, where the offset need not fit.
-            const std::int64_t start = item.length > 0 ? item.start : 0;
-            if constexpr (std::is_same_v<typename Array::layout_type, tavrel::TavrelOffsetsPolicy>) {
-                d.position = a.axis_offsets[k] + start * a.strides[k];
-            } else {
-                d.position = a.axis_offsets[k];
-                d.extra_offset = start * a.strides[k];
-            }
-            axes[k] = d;
-            ++k;
+            axes[axis] = sliced_axis(a, axis, pyslice_to_slice(a.shape[axis], entries[axis]));
         }
     }
-    for (; k < a.ndim(); ++k) whole(k);
-    return a.template out_from_axes_ptr<typename Array::View>(a.data, axes);
+    out = a.template out_from_axes_ptr<typename Array::View>(a.data, axes);
+    return true;
+}
+
+// The View a key's basic entries select (with the axes of its advanced entries
+// kept whole, and a new axis of extent 1 for each None), and the advanced part.
+template <class Array>
+struct Selection {
+    typename Array::View view;
+    AdvancedKey advanced;
+};
+
+template <class Array>
+void select(const Array& a, const py::handle& key, Selection<Array>& out) {
+    ParsedKey parsed;
+    parse_key(a.ndim(), key, parsed);
+    const std::int64_t ndim = a.ndim();
+    tavrel::AxisDescr axes[tavrel::kMaxAxes];
+    std::int64_t unit_axes[tavrel::kMaxAxes];
+    std::int64_t units = 0;
+    std::int64_t k = 0;  // the next axis of a
+    std::int64_t r = 0;  // the next axis of the selected View
+    auto whole = [&] {
+        axes[k] = whole_axis(a, k);
+        ++k;
+        ++r;
+    };
+    auto unit_axis = [&] {
+        if (units == tavrel::kMaxAxes) throw py::index_error("Too many indices for array!");
+        unit_axes[units++] = r++;
+    };
+    // A key that is not a tuple may name a first axis that a 0-axis array lacks.
+    auto extent = [&] { return k < ndim ? a.shape[k] : 0; };
+    for (std::int64_t i = 0; i < parsed.count; ++i) {
+        const KeyEntry& entry = parsed.entries[i];
+        switch (entry.kind) {
+            case KeyEntry::ellipsis:
+                for (std::int64_t j = parsed.consumed - 1; j < ndim; ++j) whole();
+                break;
+            case KeyEntry::newaxis:
+                unit_axis();
+                break;
+            case KeyEntry::integer: {
+                const tavrel::IndexItem item = integer_item(entry.value, extent());
+                if (parsed.advanced) {
+                    py::array_t<std::int64_t> position(std::vector<py::ssize_t>{});
+                    position.mutable_data()[0] = item.index;
+                    out.advanced.add(r, k, std::move(position));
+                    whole();
+                } else {
+                    axes[k] = fixed_axis(a, k, item);
+                    ++k;
+                }
+                break;
+            }
+            case KeyEntry::slice: {
+                const tavrel::IndexItem item = pyslice_to_slice(extent(), entry.source);
+                if (k >= ndim) break;
+                axes[k] = sliced_axis(a, k, item);
+                ++k;
+                ++r;
+                break;
+            }
+            case KeyEntry::positions:
+                out.advanced.add(r, k, entry.array);
+                whole();
+                break;
+            case KeyEntry::mask:
+                if (entry.mask_axes == 0) {
+                    out.advanced.add_mask(py::reinterpret_borrow<py::array>(entry.array), r, k, nullptr);
+                    unit_axis();
+                } else {
+                    out.advanced.add_mask(py::reinterpret_borrow<py::array>(entry.array), r, k, &a.shape[k]);
+                    for (std::int64_t j = 0; j < entry.mask_axes; ++j) whole();
+                }
+                break;
+        }
+    }
+    while (k < ndim) whole();
+    out.view = a.template out_from_axes_ptr<typename Array::View>(a.data, axes);
+    if (units > 0) out.view = out.view.with_unit_axes(unit_axes, units);
 }
 
 // The object whose lifetime the memory of parent's elements hangs on: parent
@@ -168,39 +193,57 @@ py::object object_of_record(const Array& a) {
 
 template <class Array>
 py::object getitem(const Array& a, const py::handle& key) {
-    typename Array::View v = select(a, key);
-    if (v.ndim() == 0) return scalar_to_python(v.get_scalar(v.data));
-    return view_object(std::move(v), object_of_record(a));
+    typename Array::View view;
+    if (select_integers_and_slices(a, key, view)) {
+        if (view.ndim() == 0) return scalar_to_python(view.get_scalar(view.data));
+        return view_object(std::move(view), object_of_record(a));
+    }
+    Selection<Array> selected;
+    select(a, key, selected);
+    // Advanced indexing reads a copy, as in NumPy.
+    if (selected.advanced.count() > 0) return py::cast(selected.view.gather(selected.advanced.finish()));
+    if (selected.view.ndim() == 0) return scalar_to_python(selected.view.get_scalar(selected.view.data));
+    return view_object(std::move(selected.view), object_of_record(a));
 }
 
-template <class Array, class Other>
-bool assign_if(const typename Array::View& target, const py::handle& value) {
-    if (!py::isinstance<Other>(value)) return false;
-    target.assign(value.cast<const Other&>());
-    return true;
-}
-
-template <class Array>
-void setitem(const Array& a, const py::handle& key, const py::handle& value) {
-    using Layout = typename Array::layout_type;
-    using View = typename Array::View;
-    const View target = select(a, key);
+// Calls with_array(record) for an ndarray, an array of the layout or a NumPy
+// number that NumPy casts into elements of target_type (a 0-axis array of its
+// own type), with_other_layout(operand) for an array of the other layout, and
+// otherwise with_scalar(value) for a value that converts to one element.
+template <class Layout, class WithArray, class WithOtherLayout, class WithScalar>
+void write_value(const py::handle& value, tavrel::DType target_type, WithArray&& with_array,
+                 WithOtherLayout&& with_other_layout, WithScalar&& with_scalar) {
+    using View = tavrel::ArrayImpl<Layout, tavrel::ViewPolicy>;
     if (py::isinstance<py::array>(value)) {
-        target.assign(pyarray_to_view<View>(py::reinterpret_borrow<py::array>(value)));
+        with_array(pyarray_to_view<View>(py::reinterpret_borrow<py::array>(value)));
         return;
     }
-    if (assign_if<Array, tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>>(target, value) ||
-        assign_if<Array, tavrel::ArrayImpl<Layout, tavrel::RefPolicy>>(target, value) ||
-        assign_if<Array, tavrel::ArrayImpl<Layout, tavrel::ViewPolicy>>(target, value))
+    auto write_if = [&]<class Other>() {
+        if (!py::isinstance<Other>(value)) return false;
+        with_array(value.cast<const Other&>());
+        return true;
+    };
+    if (write_if.template operator()<tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>>() ||
+        write_if.template operator()<tavrel::ArrayImpl<Layout, tavrel::RefPolicy>>() ||
+        write_if.template operator()<View>())
         return;
+    std::optional<tavrel::ArrayOperand> other_layout;
+    if (module_array_operand(value, other_layout)) {
+        with_other_layout(*other_layout);
+        return;
+    }
+    tavrel::Scalar number;
+    if (numpy_number_value(value, number) && assigned_by_cast(number, target_type)) {
+        View element;
+        element.dtype_ = tavrel::scalar_dtype(number);
+        element.data = std::visit([](auto& x) { return static_cast<void*>(&x); }, number);
+        with_array(element);
+        return;
+    }
     // A value no conversion accepts (including strings that are not one
     // character and integers beyond 64 bits) is reported as such; an exception
-    // raised by the value's own hooks and errors of fill itself pass through.
+    // raised by the value's own hooks and errors of the write itself pass through.
     tavrel::Scalar scalar;
-    if (numpy_number_value(value, scalar) && assigned_by_cast(scalar, target.dtype())) {
-        target.assign(tavrel::ArrayOperand::of_value(scalar));
-        return;
-    }
     bool converted = false;
     try {
         converted = scalar_from_python(value, true, scalar);
@@ -209,7 +252,36 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
     } catch (const std::exception&) {
     }
     if (!converted) throw py::type_error("Unrecognized type for assignment!");
-    target.fill(scalar);
+    with_scalar(scalar);
+}
+
+template <class Array>
+void setitem(const Array& a, const py::handle& key, const py::handle& value) {
+    using Layout = typename Array::layout_type;
+    typename Array::View view;
+    const auto assign_to = [&value](const typename Array::View& target) {
+        write_value<Layout>(
+            value, target.dtype(), [&](const auto& source) { target.assign(source); },
+            [&](const tavrel::ArrayOperand& source) { target.assign(source); },
+            [&](const tavrel::Scalar& scalar) { target.fill(scalar); });
+    };
+    if (select_integers_and_slices(a, key, view)) {
+        assign_to(view);
+        return;
+    }
+    Selection<Array> selected;
+    select(a, key, selected);
+    const typename Array::View& target = selected.view;
+    if (selected.advanced.count() > 0) {
+        // Advanced indexing writes into the elements it selects, in place.
+        const tavrel::AdvancedIndex& index = selected.advanced.finish();
+        write_value<Layout>(
+            value, target.dtype(), [&](const auto& source) { target.scatter(index, source); },
+            [](const tavrel::ArrayOperand&) { throw py::type_error("Unrecognized type for assignment!"); },
+            [&](const tavrel::Scalar& scalar) { target.scatter_fill(index, scalar); });
+    } else {
+        assign_to(target);
+    }
 }
 
 }  // namespace pytavrel

@@ -44,6 +44,12 @@ void register_dtype(py::module_& m) {
     TAVREL_FOR_EACH_DTYPE(PYTAVREL_DTYPE_VALUE)
 #undef PYTAVREL_DTYPE_VALUE
     dtype.export_values().finalize();
+    // NumPy reads the dtype of any object from its `dtype` attribute, so each
+    // member works wherever NumPy takes a dtype (np.zeros(a.shape, a.dtype)).
+    py::object member_dtype = py::cpp_function(
+        [](tavrel::DType t) { return py::reinterpret_borrow<py::dtype>(numpy_dtype_of(t)); });
+    m.attr("DType").attr("dtype") = py::module_::import("builtins").attr("property")(
+        member_dtype, py::none(), py::none(), "NumPy's dtype of the element type (the dtype of its export).");
 }
 
 // A component as Python shows a float, with the shortest digits that identify

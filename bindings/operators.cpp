@@ -164,14 +164,18 @@ bool numpy_number_value(py::handle obj, tavrel::Scalar& out) {
     return is_numpy_number(obj.ptr()) && read_numpy_number(obj.ptr(), out) != NumpyNumber::none;
 }
 
+bool module_array_operand(py::handle obj, std::optional<tavrel::ArrayOperand>& out) {
+    return load_module_array<tavrel::Tavrel, tavrel::TavrelRef, tavrel::TavrelView, tavrel::SOArray, tavrel::SOArrayRef,
+                             tavrel::SOArrayView>(obj, out);
+}
+
 void classify_operand(py::handle obj, DType self_type, BinOp op, OtherOperand& out) {
     PyObject* o = obj.ptr();
     if (PyFloat_CheckExact(o) || PyLong_CheckExact(o) || PyBool_Check(o) || PyComplex_CheckExact(o)) {
         out.taken = scalar_from_python(obj, true, out.value);
         return;
     }
-    if (load_module_array<tavrel::Tavrel, tavrel::TavrelRef, tavrel::TavrelView, tavrel::SOArray,
-                          tavrel::SOArrayRef, tavrel::SOArrayView>(obj, out.array)) {
+    if (module_array_operand(obj, out.array)) {
         out.taken = true;
         return;
     }

@@ -34,6 +34,10 @@ struct OtherOperand {
 // result type has no element type here).
 void classify_operand(py::handle obj, tavrel::DType self_type, tavrel::BinOp op, OtherOperand& out);
 
+// Sets out to the operand of obj when obj is an array of the module (either
+// layout, any storage); false for other objects.
+bool module_array_operand(py::handle obj, std::optional<tavrel::ArrayOperand>& out);
+
 // The value of a NumPy scalar of a numeric type (half precision as float32,
 // extended precision as complex256); false for other objects.
 bool numpy_number_value(py::handle obj, tavrel::Scalar& out);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "dtype_like.hpp"
+
 namespace pytavrel {
 
 namespace {
@@ -43,11 +45,7 @@ tavrel::ReduceAxes parse_reduce_axes(const py::handle& axis, std::int64_t ndim, 
 
 std::optional<tavrel::DType> parse_reduce_dtype(const py::handle& dtype) {
     if (dtype.is_none()) return std::nullopt;
-    try {
-        return dtype.cast<tavrel::DType>();
-    } catch (const py::cast_error&) {
-        throw py::type_error("dtype must be a DType member or None, got " + py::repr(dtype).cast<std::string>());
-    }
+    return dtype_from_dtype_like(dtype);
 }
 
 std::optional<tavrel::Scalar> reduce_keywords(const char* method, const py::kwargs& kwargs, bool accepts_initial) {

@@ -21,7 +21,7 @@ namespace py = pybind11;
 // AxisError for an axis out of range and ValueError for a repeated one.
 tavrel::ReduceAxes parse_reduce_axes(const py::handle& axis, std::int64_t ndim, bool keepdims);
 
-// The type sum and mean compute in: None or a DType member.
+// The type sum and mean compute in: None or any dtype-like (dtype_like.hpp).
 std::optional<tavrel::DType> parse_reduce_dtype(const py::handle& dtype);
 
 // The keywords NumPy passes only when its caller gives them: `initial` (for

@@ -11,11 +11,14 @@
 #include <string>
 
 #include "array_caster.hpp"
+#include "dtype_like.hpp"
 #include "indexing.hpp"
+#include "item_slots.hpp"
 #include "iteration.hpp"
 #include "lifetime.hpp"
 #include "numpy_interop.hpp"
 #include "operators.hpp"
+#include "pickling.hpp"
 #include "reductions.hpp"
 #include "scalar_caster.hpp"
 #include "shape_caster.hpp"
@@ -83,7 +86,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         "squeeze", [](const Array& a) { return ObjectOf<View>{view_object(a.squeeze(), object_of_record(a))}; },
         "Collapse and remove all axes of length 1.");
     cls.def(
-        "astype", [](const Array& a, tavrel::DType dtype) -> Owner { return a.astype(dtype); }, py::arg("dtype"),
+        "astype", [](const Array& a, DTypeLike dtype) -> Owner { return a.astype(dtype.value); }, py::arg("dtype"),
         "Convert an Tavrel* to the specified data type.");
     cls.def(
         "view", [](const Array& a) { return ObjectOf<View>{view_object(a.view(), object_of_record(a))}; },
@@ -144,6 +147,8 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         return array_ufunc(ufunc, method, args, kwargs);
     });
     register_more_operators(cls);
+    register_pickling<Array>(cls);
+    install_item_slots<Array>(cls);
 }
 
 // The three classes of one layout, in the order View, Ref, Owner, each followed
@@ -183,9 +188,9 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     register_common_array_methods<Ref>(ref_cls);
 
     PyArrayClass<Owner> owner_cls(m, owner_name);
-    owner_cls.def(py::init([](const ShapeArg& shape, tavrel::DType dtype) {
+    owner_cls.def(py::init([](const ShapeArg& shape, DTypeLike dtype) {
                       return tavrel::make_owner<Layout>(shape.sizes.data(), static_cast<std::int64_t>(shape.sizes.size()),
-                                                        dtype);
+                                                        dtype.value);
                   }),
                   py::arg("shape"), py::arg("dtype") = tavrel::DType::float32);
     register_common_array_methods<Owner>(owner_cls);

@@ -78,6 +78,60 @@ V ArrayImpl<L, S>::out_from_axes_ptr(void* address, const AxisDescr* axes) const
     return out;
 }
 
+template <class L, class S>
+typename ArrayImpl<L, S>::View ArrayImpl<L, S>::with_unit_axes(const std::int64_t* positions,
+                                                               std::int64_t count) const
+    requires is_view
+{
+    const std::int64_t ndim = this->ndim() + count;
+    if (ndim > kMaxAxes)
+        throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
+                                    std::to_string(ndim));
+    constexpr bool tavrel = std::is_same_v<L, TavrelOffsetsPolicy>;
+    std::int64_t post = 0;
+    if constexpr (tavrel) post = this->tavrel_post_offset();
+    View out = this->as_view();
+    out.axis_offsets.fill(tavrel ? 0 : L::direct_offset);
+    out.buffer_axis = -1;
+    bool inserted_after_indirect = false;
+    for (std::int64_t r = 0, k = 0, i = 0; r < ndim; ++r) {
+        if (i < count && positions[i] == r) {
+            out.shape[r] = 1;
+            out.strides[r] = 0;
+            out.axis_offsets[r] = L::direct_offset;
+            inserted_after_indirect = inserted_after_indirect || out.buffer_axis >= 0;
+            ++i;
+            continue;
+        }
+        out.shape[r] = this->shape[k];
+        out.strides[r] = this->strides[k];
+        out.axis_offsets[r] = this->axis_offsets[k];
+        if (k == this->buffer_axis) out.buffer_axis = r;
+        ++k;
+    }
+    out.ndim_ = out.strides_count = out.axis_offsets_count = ndim;
+    if constexpr (tavrel) {
+        // The bytes applied after the indirect axis's lookup move to the slot
+        // after the last axis, or onto a new axis that follows the indirect one.
+        if (post != 0 && ndim < kMaxAxes) {
+            out.axis_offsets[ndim] = post;
+        } else if (post != 0 && inserted_after_indirect) {
+            place_tavrel_post_offset(out, post);
+        } else if (post != 0) {
+            throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
+                                        std::to_string(ndim + 1));
+        }
+    }
+    return out;
+}
+
+#define TAVREL_INSTANTIATE_VIEW(L)                                                                   \
+    template ArrayImpl<L, ViewPolicy> ArrayImpl<L, ViewPolicy>::with_unit_axes(const std::int64_t*, \
+                                                                               std::int64_t) const;
+TAVREL_INSTANTIATE_VIEW(TavrelOffsetsPolicy)
+TAVREL_INSTANTIATE_VIEW(SOArrayPolicy)
+#undef TAVREL_INSTANTIATE_VIEW
+
 #define TAVREL_INSTANTIATE(L, S) \
     template ArrayImpl<L, ViewPolicy> ArrayImpl<L, S>::out_from_axes_ptr<ArrayImpl<L, ViewPolicy>>(void*, const AxisDescr*) const;
 TAVREL_FOR_EACH_ARRAY(TAVREL_INSTANTIATE)

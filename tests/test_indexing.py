@@ -48,11 +48,10 @@ def test_chained_keys_through_the_indirect_axis(cls):
 
 
 @pytest.mark.parametrize("key,error,message", [
-    (None, TypeError, "^Invalid indexing argument!$"), ([0, 1], TypeError, "^Invalid indexing argument!$"),
-    (1.0, TypeError, "^Invalid indexing argument!$"), (np.int64(0), TypeError, "^Invalid indexing argument!$"),
+    (1.0, TypeError, "^Invalid indexing argument!$"), ("0", TypeError, "^Invalid indexing argument!$"),
     (3, IndexError, "^Index out of bounds!$"), (-4, IndexError, "^Index out of bounds!$"),
     ((0, 7), IndexError, "^Index out of bounds!$"), ((0, -5), IndexError, "^Index out of bounds!$"),
-    ((0, 0, 0), IndexError, "^Too many indices for array!$"), ((0, None), IndexError, "^Unsupported index type!$"),
+    ((0, 0, 0), IndexError, "^Too many indices for array!$"), ((0, object()), IndexError, "^Unsupported index type!$"),
     ((Ellipsis, Ellipsis), IndexError, "^Index arguments can only contain one ellipsis!$"),
     ((0, 1.0), IndexError, "^Unsupported index type!$"), (slice(None, None, 0), ValueError, "slice step cannot be zero"),
     (2**70, RuntimeError, "Unable to cast"),
@@ -147,7 +146,7 @@ def test_setitem_from_a_column_of_the_same_ref(cls):
     np.testing.assert_array_equal(np.asarray(r), want)
 
 
-def test_setitem_from_arrays_of_the_same_layout():
+def test_setitem_from_arrays_of_either_layout():
     t = tv.Tavrel([3, 4], tv.float64)
     t.fill(0)
     src = tv.TavrelRef([np.full(4, 1.0), np.full(4, 2.0), np.full(4, 3.0)])
@@ -156,8 +155,10 @@ def test_setitem_from_arrays_of_the_same_layout():
     t[0] = src[2]
     t[1:] = t.view()[:2]
     np.testing.assert_array_equal(np.asarray(t)[:, 0], [3, 3, 2])
-    with pytest.raises(TypeError, match="Unrecognized type for assignment!"):
-        t[0] = tv.SOArray([4], tv.float64)
+    other = tv.SOArrayRef([np.arange(4.0), np.arange(4.0) + 10])
+    t[1:] = other[:, ::-1]
+    t[0] = np.float32(0.5)
+    np.testing.assert_array_equal(np.asarray(t), [[0.5] * 4, [3, 2, 1, 0], [13, 12, 11, 10]])
     with pytest.raises(TypeError, match="Unrecognized type for assignment!"):
         t[0] = object()
     with pytest.raises(ValueError, match="could not broadcast input array from shape"):

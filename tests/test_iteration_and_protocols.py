@@ -41,6 +41,23 @@ def test_iterators_are_independent_and_keep_the_array_alive():
     del junk
 
 
+def test_item_syntax_and_the_registered_methods_agree():
+    nd = np.arange(12.0).reshape(3, 4)
+    for cls in CLASSES[1::3]:
+        a = cls(nd.copy())[0]
+        for key in (1, (2, 3), slice(None, None, -1), (Ellipsis, 0), [0, 2], None):
+            np.testing.assert_array_equal(np.asarray(a[key]), np.asarray(type(a).__getitem__(a, key)))
+        a[0] = 5.0
+        type(a).__setitem__(a, (1, 1), 6.0)
+        assert a[0, 3] == 5.0 and a[1, 1] == 6.0
+        with pytest.raises(AttributeError):
+            del a[0]
+        with pytest.raises(IndexError, match="Index out of bounds!"):
+            a[3]
+        rows, called = list(iter(a)), list(type(a).__iter__(a))
+        assert [np.asarray(r).tolist() for r in rows] == [np.asarray(r).tolist() for r in called]
+
+
 def test_ufuncs_run_on_exported_copies():
     a = tv.Tavrel([2, 3], tv.float32)
     a.fill(4)
@@ -109,7 +126,8 @@ METHOD_TABLE = [
     "sum", "max", "min", "mean", "__add__", "__radd__", "__sub__", "__rsub__", "__mul__", "__rmul__", "__truediv__",
     "__rtruediv__", "__iadd__", "__isub__", "__imul__", "__itruediv__", "__eq__", "__req__", "__ne__", "__rne__",
     "__lt__", "__rlt__", "__le__", "__rle__", "__gt__", "__rgt__", "__ge__", "__rge__", "__and__", "__rand__",
-    "__or__", "__ror__", "__iand__", "__ior__", "__array__", "__array_priority__", "__array_ufunc__"]
+    "__or__", "__ror__", "__iand__", "__ior__", "__array__", "__array_priority__", "__array_ufunc__",
+    "__reduce__", "__copy__", "__deepcopy__"]
 DOCSTRINGS = {
     "size": "The number of items in the array type.", "ndim": "The number of dimensions in the array type.",
     "itemsize": "The size in bytes of a single item in the array type.",
@@ -131,12 +149,14 @@ def test_method_table(cls):
     for name, doc in DOCSTRINGS.items():
         assert doc in getattr(cls, name).__doc__, name
     assert not hasattr(cls, "copy")
+    # Only an Owner is rebuilt from a pickled state.
+    assert ("__setstate__" in vars(cls)) == (cls in (tv.Tavrel, tv.SOArray))
 
 
 def test_argument_rules():
     a = tv.Tavrel([2])
     assert a.astype(dtype=tv.DType.float64).dtype is tv.float64
-    for call in (lambda: a.astype(), lambda: a.astype(10), lambda: a.astype(np.float64), lambda: a.fill(value=1),
+    for call in (lambda: a.astype(), lambda: a.astype(10), lambda: a.astype(np.float16), lambda: a.fill(value=1),
                  lambda: tv.Tavrel.__len__(5)):
         with pytest.raises(TypeError):
             call()

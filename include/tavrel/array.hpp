@@ -59,6 +59,27 @@ struct IndexItem {
     std::int64_t length = 0;
 };
 
+// An advanced index over some axes of a View that keeps those axes whole: for
+// each indexed axis, positions along it (negative ones count from the end), all
+// of one broadcast shape. The broadcast axes replace the indexed axes in the
+// result, placed before the kept axis numbered result_axis (NumPy puts them
+// where the indexed axes were when those are adjacent, otherwise first).
+struct AdvancedIndex {
+    std::int64_t count = 0;
+    std::int64_t axes[kMaxAxes] = {};           // the indexed axes of the View, increasing
+    std::int64_t reported_axes[kMaxAxes] = {};  // the axis each one is named as in an out-of-bounds error
+    const std::int64_t* positions[kMaxAxes] = {};  // each: row-major over shape
+    std::int64_t ndim = 0;
+    std::int64_t shape[kMaxAxes] = {};
+    std::int64_t result_axis = 0;
+
+    std::int64_t size() const noexcept {
+        std::int64_t n = 1;
+        for (std::int64_t k = 0; k < ndim; ++k) n *= shape[k];
+        return n;
+    }
+};
+
 // The selection a key makes on one axis of the indexed array.
 struct AxisDescr {
     std::int64_t axis = 0;
@@ -288,6 +309,14 @@ public:
     template <class T>
     void repr_recursive_dispatched(std::ostringstream& out, void* address, std::int64_t axis,
                                    std::int64_t indent, std::int64_t edge_items) const;
+
+    // For the View a key's basic entries select: the View with new axes of
+    // extent 1 at the given axis numbers of the result (increasing), and the
+    // copy an advanced index reads or the elements it writes.
+    View with_unit_axes(const std::int64_t* positions, std::int64_t count) const requires is_view;
+    Owner gather(const AdvancedIndex& index) const requires is_view;
+    template <class Other> void scatter(const AdvancedIndex& index, const Other& source) const requires is_view;
+    void scatter_fill(const AdvancedIndex& index, Scalar value) const requires is_view;
 
     Scalar sum() const;
     Scalar mean() const;

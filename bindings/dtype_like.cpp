@@ -1,0 +1,45 @@
+#include "dtype_like.hpp"
+
+#include <pybind11/numpy.h>
+
+#include <string>
+
+#include "numpy_interop.hpp"
+
+namespace pytavrel {
+
+py::object numpy_dtype_of(tavrel::DType t) {
+    auto step = []<class T>() -> py::object {
+        if constexpr (tavrel::is_vector_v<T>) register_vector_dtypes();
+        return py::dtype::of<typename numpy_element<T>::type>();
+    };
+    return host_dispatch(t, step);
+}
+
+tavrel::DType dtype_from_dtype_like(const py::handle& obj) {
+    py::detail::make_caster<tavrel::DType> member;
+    if (member.load(obj, false)) return py::detail::cast_op<tavrel::DType>(member);
+    auto unsupported = [&] { return py::type_error("Unsupported type: " + py::str(obj).cast<std::string>() + "!"); };
+    if (PyUnicode_Check(obj.ptr())) {
+        const std::string name = obj.cast<std::string>();
+        for (int v = 0; v < tavrel::kDTypeCount; ++v)
+            if (tavrel::to_string(static_cast<tavrel::DType>(v)) == name) return static_cast<tavrel::DType>(v);
+    } else if (obj.is_none()) {
+        // NumPy reads None as float64; here no element type is named.
+        throw unsupported();
+    }
+    py::object dtype;
+    try {
+        dtype = py::module_::import("numpy").attr("dtype")(obj);
+    } catch (const py::error_already_set&) {
+        throw unsupported();
+    }
+    if (py::cast<std::string>(dtype.attr("kind")) != "V") return pydtype_to_dtype(dtype);
+    // Structured: one of the vectors' dtypes, or nothing this module holds.
+    for (auto t : {tavrel::DType::vfloat2, tavrel::DType::vfloat3, tavrel::DType::vfloat4, tavrel::DType::vdouble2,
+                   tavrel::DType::vdouble3, tavrel::DType::vdouble4})
+        if (dtype.equal(numpy_dtype_of(t))) return t;
+    throw unsupported();
+}
+
+}  // namespace pytavrel

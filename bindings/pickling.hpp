@@ -1,0 +1,66 @@
+// Pickling and copying: every class pickles as the Owner of its layout, whose
+// state is the shape, the element type and the elements as raw bytes in
+// row-major order, so that a Ref or View (whose memory belongs to others)
+// comes back as an independent Owner. copy.copy and copy.deepcopy copy into a
+// new Owner directly.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <cstring>
+#include <string>
+
+#include "shape_caster.hpp"
+#include "tavrel/array.hpp"
+
+namespace pytavrel {
+
+namespace py = pybind11;
+
+template <class Array>
+py::tuple pickle_state(const Array& a) {
+    py::list shape;
+    for (std::int64_t k = 0; k < a.ndim(); ++k) shape.append(a.shape[k]);
+    PyObject* raw = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(a.nbytes()));
+    if (raw == nullptr) throw py::error_already_set();
+    auto elements = py::reinterpret_steal<py::bytes>(raw);
+    auto copy = [&]<class T>() { a.template copy_into_astype<T>(reinterpret_cast<T*>(PyBytes_AS_STRING(raw))); };
+    tavrel::dispatch(a.dtype(), copy);
+    return py::make_tuple(shape, a.dtype(), elements);
+}
+
+template <class Owner>
+Owner owner_from_pickle_state(const py::tuple& state) {
+    if (state.size() != 3) throw py::value_error("pickled state must be (shape, dtype, bytes)");
+    const auto shape = state[0].cast<ShapeArg>();
+    const auto dtype = state[1].cast<tavrel::DType>();
+    const auto elements = state[2].cast<py::bytes>();
+    Owner out = tavrel::make_owner<typename Owner::layout_type>(
+        shape.sizes.data(), static_cast<std::int64_t>(shape.sizes.size()), dtype);
+    const auto size = static_cast<std::int64_t>(PyBytes_GET_SIZE(elements.ptr()));
+    if (size != out.nbytes())
+        throw py::value_error("pickled state holds " + std::to_string(size) + " bytes for an array of " +
+                              std::to_string(out.nbytes()) + " bytes");
+    if (size) std::memcpy(out.data, PyBytes_AS_STRING(elements.ptr()), static_cast<std::size_t>(size));
+    return out;
+}
+
+template <class Array, class Class>
+void register_pickling(Class& cls) {
+    using Owner = typename Array::Owner;
+    // Unpickling creates an empty Owner and hands it the state. pickle accepts
+    // copyreg.__newobj__ only for the object's own class, so it is wrapped.
+    cls.def("__reduce__", [](const Array& a) {
+        py::object create = py::module_::import("functools")
+                                .attr("partial")(py::module_::import("copyreg").attr("__newobj__"), py::type::of<Owner>());
+        return py::make_tuple(create, py::tuple(), pickle_state(a));
+    });
+    cls.def("__copy__", [](const Array& a) -> Owner { return a.astype(a.dtype()); });
+    cls.def("__deepcopy__", [](const Array& a, const py::dict&) -> Owner { return a.astype(a.dtype()); },
+            py::arg("memo"));
+    if constexpr (Array::is_owner)
+        cls.def(py::pickle([](const Owner& a) { return pickle_state(a); },
+                           [](const py::tuple& state) { return owner_from_pickle_state<Owner>(state); }));
+}
+
+}  // namespace pytavrel

@@ -1,0 +1,195 @@
+// Advanced (integer-array) indexing: the copy an index reads and the elements
+// it writes. Both walk the broadcast index shape; at each of its positions the
+// indexed axes of the array are fixed, which leaves an operand over the kept
+// axes that is copied to or from the matching part of the other side.
+#include <stdexcept>
+#include <string>
+
+#include "convert.hpp"
+#include "engine.hpp"
+#include "instantiate.hpp"
+#include "scalar_value.hpp"
+
+namespace tavrel {
+namespace engine {
+
+namespace {
+
+// The operand with each axis k for which at[k] >= 0 fixed at that position; the
+// other axes stay, in order. A fixed indirect axis is resolved here, which needs
+// every kept axis before it to address a single table entry.
+Operand fix_axes(const Operand& op, const std::int64_t* at) {
+    Operand out;
+    out.dtype = op.dtype;
+    char* base = op.base;
+    std::int64_t post = op.post_offset;
+    bool table_varies = false;  // a kept axis before the indirect one moves through the table
+    for (std::int64_t k = 0; k < op.ndim; ++k) {
+        if (at[k] < 0) {
+            out.shape[out.ndim] = op.shape[k];
+            out.strides[out.ndim] = op.strides[k];
+            if (k == op.indirect_axis) out.indirect_axis = out.ndim;
+            if (k < op.indirect_axis && op.shape[k] > 1 && op.strides[k] != 0) table_varies = true;
+            ++out.ndim;
+            continue;
+        }
+        const std::int64_t step = at[k] * op.strides[k];
+        if (k == op.indirect_axis) {
+            if (table_varies) throw std::logic_error("an indexed indirect axis follows an axis that moves through its table");
+            base = *reinterpret_cast<char* const*>(base + step) + post;
+        } else if (out.indirect_axis >= 0) {
+            post += step;
+        } else {
+            base += step;
+        }
+    }
+    out.base = base;
+    out.post_offset = out.indirect_axis >= 0 ? post : 0;
+    return out;
+}
+
+// The shape an advanced index gives when it is applied to an operand of the given shape.
+std::int64_t result_shape(const AdvancedIndex& index, const Operand& op, std::int64_t* shape) {
+    std::int64_t kept[kMaxAxes];
+    std::int64_t nkept = 0;
+    for (std::int64_t k = 0, j = 0; k < op.ndim; ++k) {
+        if (j < index.count && index.axes[j] == k) ++j;
+        else kept[nkept++] = op.shape[k];
+    }
+    const std::int64_t ndim = nkept + index.ndim;
+    if (ndim > kMaxAxes)
+        throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
+                                    std::to_string(ndim));
+    std::int64_t n = 0;
+    for (std::int64_t k = 0; k < index.result_axis; ++k) shape[n++] = kept[k];
+    for (std::int64_t k = 0; k < index.ndim; ++k) shape[n++] = index.shape[k];
+    for (std::int64_t k = index.result_axis; k < nkept; ++k) shape[n++] = kept[k];
+    return ndim;
+}
+
+// Refuses positions outside their axis, as NumPy does, before anything is written.
+void check_positions(const AdvancedIndex& index, const Operand& op) {
+    const std::int64_t size = index.size();
+    for (std::int64_t j = 0; j < index.count; ++j) {
+        const std::int64_t extent = op.shape[index.axes[j]];
+        const std::int64_t* p = index.positions[j];
+        for (std::int64_t i = 0; i < size; ++i) {
+            if (p[i] < -extent || p[i] >= extent)
+                throw std::out_of_range("index " + std::to_string(p[i]) + " is out of bounds for axis " +
+                                        std::to_string(index.reported_axes[j]) + " with size " +
+                                        std::to_string(extent));
+        }
+    }
+}
+
+// Walks the index: for each of its positions, run(array part, result part).
+// `array` is the indexed operand, `result` an operand of the result's shape.
+template <class Run>
+void for_each_index_position(const AdvancedIndex& index, const Operand& array, const Operand& result, Run&& run) {
+    std::int64_t array_at[kMaxAxes], result_at[kMaxAxes];
+    for (std::int64_t k = 0; k < kMaxAxes; ++k) array_at[k] = result_at[k] = -1;
+    std::int64_t counter[kMaxAxes] = {};
+    const std::int64_t size = index.size();
+    for (std::int64_t i = 0; i < size; ++i) {
+        for (std::int64_t j = 0; j < index.count; ++j) {
+            const std::int64_t p = index.positions[j][i];
+            array_at[index.axes[j]] = p < 0 ? p + array.shape[index.axes[j]] : p;
+        }
+        for (std::int64_t k = 0; k < index.ndim; ++k) result_at[index.result_axis + k] = counter[k];
+        run(fix_axes(array, array_at), fix_axes(result, result_at));
+        for (std::int64_t k = index.ndim - 1; k >= 0 && ++counter[k] == index.shape[k]; --k) counter[k] = 0;
+    }
+}
+
+// Copies src into dst (same shape); single elements skip the traversal.
+struct PartCopy {
+    ConvertFn convert;
+    std::int64_t item;
+    bool same_type;
+
+    void operator()(const Operand& dst, const Operand& src) const {
+        if (dst.ndim != 0) return copy_cast(dst, src);
+        if (same_type) std::memcpy(dst.base, src.base, static_cast<std::size_t>(item));
+        else convert(src.base, 0, dst.base, 0, 1);
+    }
+};
+
+PartCopy part_copy(DType from, DType to) {
+    return {conversion(from, to), itemsize_of(to), from == to};
+}
+
+void scatter_operand(const Operand& target, const AdvancedIndex& index, Operand source) {
+    std::int64_t shape[kMaxAxes];
+    const std::int64_t ndim = result_shape(index, target, shape);
+    const PartCopy copy = part_copy(source.dtype, target.dtype);
+    const Operand original = source;
+    if (!broadcast_to(source, ndim, shape))
+        throw std::invalid_argument("shape mismatch: value array of shape " + shape_text(original.shape, original.ndim) +
+                                    " could not be broadcast to indexing result of shape " + shape_text(shape, ndim));
+    check_positions(index, target);
+    // A source that shares memory with the target is read from a copy taken
+    // first, and so is one whose indirect axis is indexed behind a kept axis.
+    bool table_varies = false;
+    if (source.indirect_axis >= index.result_axis && source.indirect_axis < index.result_axis + index.ndim)
+        for (std::int64_t k = 0; k < index.result_axis; ++k)
+            table_varies = table_varies || (source.shape[k] > 1 && source.strides[k] != 0);
+    DenseCopy held;
+    if (table_varies || may_overlap(target, original)) {
+        held = dense_copy(original);
+        source = held.operand;
+        broadcast_to(source, ndim, shape);
+    }
+    for_each_index_position(index, target, source, [&](const Operand& dst, const Operand& src) { copy(dst, src); });
+}
+
+}  // namespace
+}  // namespace engine
+
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& index) const
+    requires is_view
+{
+    const engine::Operand source = engine::describe(*this);
+    std::int64_t shape[kMaxAxes];
+    const std::int64_t ndim = engine::result_shape(index, source, shape);
+    engine::check_positions(index, source);
+    Owner out = make_owner<L>(shape, ndim, this->dtype());
+    const engine::PartCopy copy = engine::part_copy(this->dtype(), this->dtype());
+    engine::for_each_index_position(index, source, engine::describe(out),
+                                    [&](const engine::Operand& src, const engine::Operand& dst) { copy(dst, src); });
+    return out;
+}
+
+template <class L, class S>
+template <class Other>
+void ArrayImpl<L, S>::scatter(const AdvancedIndex& index, const Other& source) const
+    requires is_view
+{
+    engine::check_writable(this->read_only);
+    engine::scatter_operand(engine::describe(*this), index, engine::describe(source));
+}
+
+template <class L, class S>
+void ArrayImpl<L, S>::scatter_fill(const AdvancedIndex& index, Scalar value) const
+    requires is_view
+{
+    engine::check_writable(this->read_only);
+    engine::ElementBuffer element;
+    engine::scalar_to_element(value, this->dtype(), element.bytes);
+    engine::scatter_operand(engine::describe(*this), index, engine::scalar_operand(element.bytes, this->dtype()));
+}
+
+#define TAVREL_INSTANTIATE_VIEW(L)                                                                          \
+    template ArrayImpl<L, ViewPolicy>::Owner ArrayImpl<L, ViewPolicy>::gather(const AdvancedIndex&) const; \
+    template void ArrayImpl<L, ViewPolicy>::scatter_fill(const AdvancedIndex&, Scalar) const;              \
+    template void ArrayImpl<L, ViewPolicy>::scatter<ArrayImpl<L, OwnerPolicy>>(                            \
+        const AdvancedIndex&, const ArrayImpl<L, OwnerPolicy>&) const;                                     \
+    template void ArrayImpl<L, ViewPolicy>::scatter<ArrayImpl<L, RefPolicy>>(                              \
+        const AdvancedIndex&, const ArrayImpl<L, RefPolicy>&) const;                                       \
+    template void ArrayImpl<L, ViewPolicy>::scatter<ArrayImpl<L, ViewPolicy>>(                             \
+        const AdvancedIndex&, const ArrayImpl<L, ViewPolicy>&) const;
+TAVREL_INSTANTIATE_VIEW(TavrelOffsetsPolicy)
+TAVREL_INSTANTIATE_VIEW(SOArrayPolicy)
+#undef TAVREL_INSTANTIATE_VIEW
+
+}  // namespace tavrel

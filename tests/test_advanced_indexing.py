@@ -1,0 +1,183 @@
+"""NumPy's integer scalars, None, integer arrays and boolean masks as keys, read
+and written on every class and layout, against NumPy on the same data."""
+
+import numpy as np
+import pytest
+
+import _pytavrel as tv
+from conftest import forms, sample
+
+OWNER = {"tavrel": tv.Tavrel, "soarray": tv.SOArray}
+VIEW = {"tavrel": tv.TavrelView, "soarray": tv.SOArrayView}
+
+# Keys for the (4, 5) sample; each form adds its own leading axis or not, and a
+# key NumPy refuses on a form must be refused there too. A callable builds the
+# key from the array it indexes (masks from the data itself).
+BASIC_KEYS = [
+    np.int64(1), np.uint8(0), (np.int32(-1), np.int16(2)), np.array(2), (slice(None), np.array(-1)),
+    None, (None, 0), (Ellipsis, None), (0, None, slice(1, 3)), (None, Ellipsis, None), (slice(None, None, -1), None),
+    (None, slice(None, None, 2), None, 1),
+]
+ADVANCED_KEYS = [
+    [0, 2], np.array([-1, 0, 1]), ([0, 1], [1, 2]), (slice(None), [2, 0, 2]), (Ellipsis, [0]),
+    ([[0], [1]], [0, 2]), ([0, 1], slice(1, 3)), (slice(1, None), [1]), (0, slice(None), [0, 1]),
+    (np.array([2, 0]), None), (None, [1, 0]), ([1, 0], None, slice(None)), np.array([], np.int64), [],
+    np.True_, np.False_, (np.True_, [1]), np.array([1, 0], np.uint64),
+    lambda x: x > 0, lambda x: (x > 0)[0], (lambda x: (slice(None), np.asarray(x > 0)[:, 0])),
+    lambda x: np.zeros(x.shape[:1], bool),
+]
+
+
+def build(key, x):
+    return key(x) if callable(key) else key
+
+
+def expect_same(label, got, want):
+    if np.ndim(want) == 0:
+        assert got == want, label
+    else:
+        np.testing.assert_array_equal(np.asarray(got), want, strict=True, err_msg=label)
+
+
+@pytest.mark.parametrize("key,copies", [(k, False) for k in BASIC_KEYS] + [(k, True) for k in ADVANCED_KEYS],
+                         ids=repr)
+def test_getitem_like_numpy(key, copies):
+    x = sample(np.int32, (4, 5), 31)
+    for label, a, expected in forms(x):
+        layout = label.split("-")[0]
+        try:
+            want = expected[build(key, expected)]
+        except IndexError:
+            with pytest.raises(IndexError):
+                a[build(key, a)]
+            continue
+        got = a[build(key, a)]
+        expect_same(label, got, want)
+        if copies:
+            # A copy, as in NumPy: an Owner that shares nothing with a.
+            assert type(got) is OWNER[layout], label
+            if got.size:
+                got.fill(-7)
+                assert not (np.asarray(a) == -7).any(), label
+        elif np.ndim(want):
+            assert type(got) is VIEW[layout], label
+
+
+@pytest.mark.parametrize("key", BASIC_KEYS + ADVANCED_KEYS, ids=repr)
+def test_setitem_like_numpy(key):
+    x = sample(np.float64, (4, 5), 32)
+    for label, a, expected in forms(x):
+        want = expected.copy()
+        try:
+            want[build(key, want)] = 9.5
+        except IndexError:
+            with pytest.raises(IndexError):
+                a[build(key, a)] = 9.5
+            continue
+        k = build(key, a)
+        a[k] = 9.5
+        np.testing.assert_array_equal(np.asarray(a), want, err_msg=label)
+        value = sample(np.int16, np.shape(want[build(key, want)])[-1:], 33)
+        want[build(key, want)] = value
+        a[build(key, a)] = value
+        np.testing.assert_array_equal(np.asarray(a), want, err_msg=label + " ndarray")
+
+
+@pytest.mark.parametrize("cls", [tv.TavrelRef, tv.SOArrayRef])
+def test_masks_on_gathered_frames(cls):
+    frames = [sample(np.uint8, (6, 7), seed) for seed in range(4)]
+    x = cls(frames)
+    stacked = np.stack(frames)
+    np.testing.assert_array_equal(np.asarray(x[x > 200]), stacked[stacked > 200], strict=True)
+    x[x > 200] = 255
+    x[1:, 2][x[1:, 2] < 50] = 0
+    stacked[stacked > 200] = 255
+    stacked[1:, 2][stacked[1:, 2] < 50] = 0
+    np.testing.assert_array_equal(np.stack(frames), stacked)
+    # A mask over the frames alone picks whole frames; the value broadcasts over them.
+    pick = np.array([True, False, True, False])
+    x[pick] = np.arange(7, dtype=np.uint8)
+    stacked[pick] = np.arange(7, dtype=np.uint8)
+    np.testing.assert_array_equal(np.stack(frames), stacked)
+    np.testing.assert_array_equal(np.asarray(x[pick, :, [0, 6]]), stacked[pick, :, [0, 6]])
+    # A mask of the other layout, and an integer index array of the module.
+    other = tv.SOArrayRef if cls is tv.TavrelRef else tv.TavrelRef
+    mask = other([f.copy() for f in frames]) > 100
+    np.testing.assert_array_equal(np.asarray(x[mask]), stacked[stacked > 100])
+    positions = tv.Tavrel([2], tv.int16)
+    positions[...] = np.array([3, -4], np.int16)
+    np.testing.assert_array_equal(np.asarray(x[:, positions]), stacked[:, [3, -4]])
+
+
+def test_assignment_sources_and_overlap():
+    nd = np.arange(10.0)
+    a = tv.TavrelRef(nd)[0]
+    a[[0, 1]] = a[1:3]  # the source is read before anything is written
+    a[[2, 2, 2]] = np.array([5.0, 6.0, 7.0])  # repeated positions: the last write stays
+    a[np.array([9, 8])] = tv.TavrelRef([np.array([-1.0]), np.array([-2.0])])[:, 0]
+    zero = tv.Tavrel([1], tv.int8)
+    zero.fill(0)
+    a[[3]] = zero
+    want = np.arange(10.0)
+    want[[0, 1]] = want[1:3].copy()
+    want[[2, 2, 2]] = [5, 6, 7]
+    want[[9, 8]] = [-1, -2]
+    want[3] = 0
+    np.testing.assert_array_equal(nd, want)
+    with pytest.raises(TypeError, match="Unrecognized type for assignment!"):
+        a[[0]] = object()
+    with pytest.raises(TypeError, match="Unrecognized type for assignment!"):
+        a[[0]] = tv.SOArray([1], tv.float64)
+    with pytest.raises(OverflowError):
+        tv.Tavrel([3], tv.uint8)[[0]] = 300
+
+
+@pytest.mark.parametrize("key,error,message", [
+    ([0, 4], IndexError, "^index 4 is out of bounds for axis 0 with size 4$"),
+    ((slice(None), [-6]), IndexError, "^index -6 is out of bounds for axis 1 with size 5$"),
+    (([0, 1], [0, 1, 2]), IndexError, r"^shape mismatch: indexing arrays could not be broadcast together with shapes \(2,\) \(3,\) $"),
+    (np.ones((4, 4), bool), IndexError, "^boolean index did not match indexed array along axis 1; size of axis is 5 but size of corresponding boolean axis is 4$"),
+    (np.array([0.0]), IndexError, "^arrays used as indices must be of integer \\(or boolean\\) type$"),
+    ([1.5], IndexError, "must be of integer"), ((0, ["a"]), IndexError, "must be of integer"),
+    ((0, 0, [0]), IndexError, "^Too many indices for array!$"), (np.ones((4, 5, 1), bool), IndexError, "^Too many indices"),
+    ((Ellipsis, 0, [0]), IndexError, "^Too many indices for array!$"),
+    ((None,) * 9, ValueError, "at most 10 axes"), (np.int64(4), IndexError, "^Index out of bounds!$"),
+    ((0, 1.0), IndexError, "^Unsupported index type!$"), (1.0, TypeError, "^Invalid indexing argument!$"),
+    ("a", TypeError, "^Invalid indexing argument!$"), ({0: 1}, TypeError, "^Invalid indexing argument!$"),
+])
+def test_key_errors(key, error, message):
+    a = tv.TavrelRef([np.zeros((4, 5)), np.ones((4, 5))])[1]
+    before = np.asarray(a)
+    with pytest.raises(error, match=message):
+        a[key]
+    with pytest.raises(error, match=message):
+        a[key] = 1.0
+    np.testing.assert_array_equal(np.asarray(a), before)
+
+
+def test_writes_refused_on_read_only_and_mismatched_values():
+    frozen = np.zeros(4)
+    frozen.flags.writeable = False
+    with pytest.raises(ValueError, match="assignment destination is read-only"):
+        tv.TavrelRef(frozen)[0][[1]] = 1
+    a = tv.Tavrel([4], tv.float64)
+    with pytest.raises(ValueError, match=r"shape mismatch: value array of shape \(3,\) could not be broadcast to "
+                                         r"indexing result of shape \(2,\)"):
+        a[[0, 1]] = np.zeros(3)
+
+
+def test_new_axes_keep_the_indirect_axis_working():
+    blocks = [np.arange(12.0).reshape(3, 4) + 100 * i for i in range(3)]
+    stacked = np.stack(blocks)
+    for cls in (tv.TavrelRef, tv.SOArrayRef):
+        r = cls([b.copy() for b in blocks])
+        keys = [(None, slice(None), 1), (slice(None), None, 2, None), (slice(None, None, -1), 1, None),
+                (None, 2, None, slice(1, None), None)]
+        for key in keys:
+            v = r[key]
+            np.testing.assert_array_equal(np.asarray(v), stacked[key], err_msg=repr(key))
+            np.testing.assert_array_equal(np.asarray(v[..., 0]), stacked[key][..., 0], err_msg=repr(key))
+        r[None, :, 1, None] = -1.0
+        np.testing.assert_array_equal(np.stack([np.asarray(r)[i] for i in range(3)])[:, 1], -np.ones((3, 4)))
+        # Up to ten axes, counting the new ones.
+        assert r[(None,) * 7].shape == (1,) * 7 + (3, 3, 4)
