@@ -98,8 +98,8 @@ struct Pairwise {
         if constexpr (is_real) {
             if (s == static_cast<std::int64_t>(sizeof(T)) && n >= 8 && m >= 8) {
                 Lanes r, u;
-                std::memcpy(&r, p, sizeof r);
-                std::memcpy(&u, q, sizeof u);
+                load_lanes(r, p, 0);
+                load_lanes(u, q, 0);
                 const std::int64_t n_full = n - n % 8, m_full = m - m % 8;
                 std::int64_t i = 8;
                 for (; i < n_full && i < m_full; i += 8) {
@@ -116,14 +116,27 @@ struct Pairwise {
 
 private:
     static constexpr bool is_real = std::is_same_v<T, float> || std::is_same_v<T, double>;
-    // The 8 accumulators as one vector value: lane j adds elements j, j+8, ...
+    // The 8 accumulators, lane j adding elements j, j+8, ..., held in vectors
+    // of 32 bytes (one AVX2 register, two of the baseline's): one for floats,
+    // two for doubles. A single vector of 64 bytes would not stay in registers.
     using Lane = std::conditional_t<is_real, T, float>;
-    typedef Lane Lanes __attribute__((vector_size(8 * sizeof(Lane))));
+    typedef Lane Chunk __attribute__((vector_size(32)));
+    static constexpr int per_chunk = 32 / sizeof(Lane);
+    static constexpr int chunks = 8 / per_chunk;
+    struct Lanes {
+        Chunk part[chunks];
+        Lane operator[](int j) const noexcept { return part[j / per_chunk][j % per_chunk]; }
+    };
 
+    [[gnu::always_inline]] static void load_lanes(Lanes& r, const char* p, std::int64_t i) noexcept {
+#pragma GCC unroll 2
+        for (int k = 0; k < chunks; ++k) std::memcpy(&r.part[k], p + (i + k * per_chunk) * sizeof(T), sizeof(Chunk));
+    }
     [[gnu::always_inline]] static void add_lanes(Lanes& r, const char* p, std::int64_t i) noexcept {
         Lanes x;
-        std::memcpy(&x, p + i * static_cast<std::int64_t>(sizeof(T)), sizeof x);
-        r += x;
+        load_lanes(x, p, i);
+#pragma GCC unroll 2
+        for (int k = 0; k < chunks; ++k) r.part[k] += x.part[k];
     }
     // The accumulators combined in NumPy's order, then the elements [i, n) left over.
     [[gnu::always_inline]] static T finish(const Lanes& r, const char* p, std::int64_t i, std::int64_t n) noexcept {
@@ -134,7 +147,7 @@ private:
     [[gnu::always_inline]] static T unit_leaf(const char* p, std::int64_t n) noexcept {
         if (n < 8) return strided_leaf<sizeof(T)>(p, n, sizeof(T));
         Lanes r;
-        std::memcpy(&r, p, sizeof r);
+        load_lanes(r, p, 0);
         const std::int64_t full = n - n % 8;
         for (std::int64_t i = 8; i < full; i += 8) add_lanes(r, p, i);
         return finish(r, p, full, n);

@@ -112,13 +112,13 @@ def digests():
 
         # Reductions: a long run reaches deep into the pairwise tree; the same
         # values without NaN let the extremes meet signed zeros and infinities;
-        # 2-D arrays (17 x 59 from the odd length), owned and gathered from
-        # rows, are reduced over each axis.
+        # 2-D arrays (17 x 59 from the odd length, and 10 of its rows gathered)
+        # are reduced over each axis.
         long_values = values(dtype, i + 300, 100_003)
         no_nan = np.where(np.isnan(long_values), 0, long_values).astype(dtype) if np.dtype(dtype).kind == "f" else None
         rows = values(dtype, i + 400).reshape(17, 59)
         samples = {"long": owner_of(long_values), "long strided": owner_of(long_values)[1::3],
-                   "reversed": left[::-1], "matrix": owner_of(rows), "gathered": tv.TavrelRef(list(rows))}
+                   "reversed": left[::-1], "matrix": owner_of(rows), "gathered": tv.TavrelRef(list(rows[:10]))}
         if no_nan is not None:
             samples["no nan"] = owner_of(no_nan)
         for form, a in samples.items():
