@@ -7,7 +7,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include "lifetime.hpp"
 #include "numpy_interop.hpp"
+#include "operators.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/array.hpp"
 
@@ -92,6 +94,19 @@ std::vector<tavrel::IndexItem> parse_key(const Array& a, const py::handle& key) 
     throw py::type_error("Invalid indexing argument!");
 }
 
+// The stride of a sliced axis. A slice of more than one position stays within
+// the axis, so its stride fits whenever the array's byte span does; a slice of
+// at most one position never steps, and a step that would overflow (a[::2**62])
+// gives stride 0 there.
+inline std::int64_t slice_stride(std::int64_t stride, const tavrel::IndexItem& item) {
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(stride, item.step, &product)) {
+        if (item.length > 1) throw py::value_error("slice step overflows the stride of the axis");
+        return 0;
+    }
+    return product;
+}
+
 // The View a key selects.
 template <class Array>
 typename Array::View select(const Array& a, const py::handle& key) {
@@ -110,12 +125,15 @@ typename Array::View select(const Array& a, const py::handle& key) {
             axes[k] = {k, 1, a.strides[k], position, a.is_indirect(k), true, 0};
             ++k;
         } else {
-            tavrel::AxisDescr d{k, item.length, a.strides[k] * item.step, 0, a.is_indirect(k), false, 0};
+            tavrel::AxisDescr d{k, item.length, slice_stride(a.strides[k], item), 0, a.is_indirect(k), false, 0};
+            // An empty slice addresses nothing; its start may lie one step past
+            // the axis, where the offset need not fit.
+            const std::int64_t start = item.length > 0 ? item.start : 0;
             if constexpr (std::is_same_v<typename Array::layout_type, tavrel::TavrelOffsetsPolicy>) {
-                d.position = a.axis_offsets[k] + item.start * a.strides[k];
+                d.position = a.axis_offsets[k] + start * a.strides[k];
             } else {
                 d.position = a.axis_offsets[k];
-                d.extra_offset = item.start * a.strides[k];
+                d.extra_offset = start * a.strides[k];
             }
             axes[k] = d;
             ++k;
@@ -125,19 +143,34 @@ typename Array::View select(const Array& a, const py::handle& key) {
     return a.template out_from_axes_ptr<typename Array::View>(a.data, axes);
 }
 
-// A Python object for a View, keeping the array it was taken from alive.
+// The object whose lifetime the memory of parent's elements hangs on: parent
+// itself for an Owner or a Ref, the root a View was given when it was made.
 template <class View>
-py::object view_object(View&& view, const py::handle& owner) {
+py::handle memory_root(const py::handle& parent) {
+    if (py::isinstance<View>(parent))
+        if (const py::handle root = anchor_of(parent)) return root;
+    return parent;
+}
+
+// A Python object for a View taken from parent, keeping parent's memory root alive.
+template <class View>
+py::object view_object(View&& view, const py::handle& parent) {
     py::object result = py::cast(std::move(view));
-    py::detail::keep_alive_impl(result, owner);
+    set_anchor(result, memory_root<View>(parent));
     return result;
+}
+
+// The Python object of the array whose record is a.
+template <class Array>
+py::object object_of_record(const Array& a) {
+    return py::cast(&a, py::return_value_policy::reference);
 }
 
 template <class Array>
 py::object getitem(const Array& a, const py::handle& key) {
     typename Array::View v = select(a, key);
     if (v.ndim() == 0) return scalar_to_python(v.get_scalar(v.data));
-    return view_object(std::move(v), py::cast(&a, py::return_value_policy::reference));
+    return view_object(std::move(v), object_of_record(a));
 }
 
 template <class Array, class Other>
@@ -164,6 +197,10 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
     // character and integers beyond 64 bits) is reported as such; an exception
     // raised by the value's own hooks and errors of fill itself pass through.
     tavrel::Scalar scalar;
+    if (numpy_number_value(value, scalar) && assigned_by_cast(scalar, target.dtype())) {
+        target.assign(tavrel::ArrayOperand::of_value(scalar));
+        return;
+    }
     bool converted = false;
     try {
         converted = scalar_from_python(value, true, scalar);

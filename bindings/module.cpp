@@ -22,6 +22,20 @@ bool is_module_array(const py::handle& obj) {
            py::isinstance<tavrel::SOArrayRef>(obj) || py::isinstance<tavrel::SOArrayView>(obj);
 }
 
+py::object exported_if_module_array(const py::handle& obj) {
+    py::object exported;
+    auto try_class = [&]<class Array>() {
+        if (!exported && py::isinstance<Array>(obj)) exported = tavrel_to_numpy(obj.cast<const Array&>());
+    };
+    try_class.operator()<tavrel::Tavrel>();
+    try_class.operator()<tavrel::TavrelRef>();
+    try_class.operator()<tavrel::TavrelView>();
+    try_class.operator()<tavrel::SOArray>();
+    try_class.operator()<tavrel::SOArrayRef>();
+    try_class.operator()<tavrel::SOArrayView>();
+    return exported ? exported : py::reinterpret_borrow<py::object>(obj);
+}
+
 namespace {
 
 void register_dtype(py::module_& m) {

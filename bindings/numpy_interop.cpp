@@ -1,5 +1,6 @@
 #include "numpy_interop.hpp"
 
+#include <limits>
 #include <string>
 
 namespace pytavrel {
@@ -40,16 +41,25 @@ bool strides_differ(const NdarrayInfo& info, const NdarrayInfo& first) {
     return false;
 }
 
-// Holds a buffer obtained through the buffer protocol until the scope ends.
-struct BufferHold {
-    Py_buffer view{};
-    explicit BufferHold(PyObject* o) {
-        if (PyObject_GetBuffer(o, &view, PyBUF_RECORDS_RO) != 0) throw py::error_already_set();
+// Checked arithmetic for sizes: false when the result does not fit in 64 bits.
+bool multiply_fits(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
+bool add_fits(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_add_overflow(a, b, &out); }
+
+// Bytes between the lowest and the highest byte an ndarray addresses, plus one
+// item; false when that does not fit in 64 bits (possible with crafted strides).
+bool byte_span_fits(const NdarrayInfo& info) {
+    std::int64_t span = tavrel::itemsize_of(info.dtype);
+    for (std::int64_t k = 0; k < info.ndim; ++k)
+        if (info.shape[k] == 0) return true;
+    for (std::int64_t k = 0; k < info.ndim; ++k) {
+        if (info.shape[k] == 1) continue;
+        if (info.strides[k] == std::numeric_limits<std::int64_t>::min()) return false;
+        std::int64_t reach = 0;
+        const std::int64_t step = info.strides[k] < 0 ? -info.strides[k] : info.strides[k];
+        if (!multiply_fits(info.shape[k] - 1, step, reach) || !add_fits(span, reach, span)) return false;
     }
-    ~BufferHold() { PyBuffer_Release(&view); }
-    BufferHold(const BufferHold&) = delete;
-    BufferHold& operator=(const BufferHold&) = delete;
-};
+    return true;
+}
 
 }  // namespace
 
@@ -76,27 +86,27 @@ NdarrayInfo inspect_ndarray(const py::array& array, std::int64_t max_ndim, const
     if (ndim > max_ndim)
         throw py::value_error(std::string(role) + " can have at most " + std::to_string(max_ndim) + " axes, got " +
                               std::to_string(ndim));
-    const BufferHold hold(array.ptr());
-    info.data = hold.view.buf;
+    info.dtype = pydtype_to_dtype(array.dtype());
+    info.data = const_cast<void*>(array.data());
     info.ndim = ndim;
     for (py::ssize_t k = 0; k < ndim; ++k) {
         info.shape[k] = array.shape(k);
         info.strides[k] = array.strides(k);
     }
-    info.dtype = pydtype_to_dtype(array.dtype());
     info.writeable = array.writeable();
+    if (!byte_span_fits(info))
+        throw py::value_error(std::string(role) + " spans more bytes than 64 bits can count (strides " +
+                              strides_text(info) + ")");
     return info;
 }
 
-std::vector<NdarrayInfo> inspect_ndarray_list(const py::list& items) {
+std::vector<NdarrayInfo> inspect_ndarray_list(const py::tuple& items) {
     const auto count = static_cast<std::int64_t>(items.size());
-    if (count > tavrel::kMaxBlocks)
-        throw py::value_error("a list can gather at most " + std::to_string(tavrel::kMaxBlocks) + " arrays, got " +
-                              std::to_string(count));
     if (count == 0) pydtype_to_dtype(py::handle());
     std::vector<NdarrayInfo> infos;
+    infos.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
-        py::handle item = items[static_cast<std::size_t>(i)];
+        const py::handle item = items[static_cast<std::size_t>(i)];
         if (!py::isinstance<py::array>(item))
             throw py::type_error("list item " + std::to_string(i) + " is not a numpy.ndarray (got " +
                                  std::string(Py_TYPE(item.ptr())->tp_name) + ")");
@@ -112,6 +122,16 @@ std::vector<NdarrayInfo> inspect_ndarray_list(const py::list& items) {
         if (shape_text(info) != shape_text(first)) differs("shape", shape_text(info), shape_text(first));
         if (strides_differ(info, first)) differs("strides", strides_text(info), strides_text(first));
     }
+    // The gathered array's element and byte counts must be countable, as NumPy
+    // requires of every array.
+    const NdarrayInfo& first = infos.front();
+    std::int64_t total = count * tavrel::itemsize_of(first.dtype);
+    for (std::int64_t k = 0; k < first.ndim; ++k)
+        if (first.shape[k] == 0) total = 0;
+    for (std::int64_t k = 0; k < first.ndim; ++k)
+        if (!multiply_fits(total, first.shape[k], total))
+            throw py::value_error("gathering " + std::to_string(count) + " arrays of shape " + shape_text(first) +
+                                  " makes an array too big: its size in bytes does not fit in 64 bits");
     return infos;
 }
 

@@ -5,6 +5,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "array_caster.hpp"
 #include "tavrel/array.hpp"
 
 namespace pytavrel {
@@ -16,7 +20,7 @@ namespace py = pybind11;
 // "Unsupported type: <dtype>!".
 tavrel::DType pydtype_to_dtype(py::handle dtype);
 
-// What a record needs to know of one ndarray, read through the buffer protocol.
+// What a record needs to know of one ndarray, read from the ndarray itself.
 struct NdarrayInfo {
     void* data = nullptr;
     std::int64_t ndim = 0;
@@ -26,7 +30,10 @@ struct NdarrayInfo {
     bool writeable = false;
 };
 
-// Reads an ndarray, refusing more than max_ndim (at most 10) axes before reading any.
+// Reads an ndarray's data address, shape, strides, element type and flags from
+// the ndarray object itself (never from a buffer it exports, which a subclass
+// may redirect), refusing more than max_ndim (at most 10) axes before reading
+// any, and arrays whose span of bytes does not fit in 64 bits.
 NdarrayInfo inspect_ndarray(const py::array& array, std::int64_t max_ndim, const char* role);
 
 template <class View>
@@ -49,8 +56,9 @@ View pyarray_to_view(const py::array& array) {
 
 // A Ref over blocks that share one shape, strides and element type; axis 0 selects the block.
 template <class Layout>
-tavrel::ArrayImpl<Layout, tavrel::RefPolicy> make_ref(const NdarrayInfo& first, void* const* blocks, std::int64_t count,
+tavrel::ArrayImpl<Layout, tavrel::RefPolicy> make_ref(const NdarrayInfo& first, const std::vector<void*>& blocks,
                                                        bool read_only) {
+    const auto count = static_cast<std::int64_t>(blocks.size());
     tavrel::ArrayImpl<Layout, tavrel::RefPolicy> r;
     r.ndim_ = r.strides_count = r.axis_offsets_count = first.ndim + 1;
     r.axis_offsets.fill(Layout::direct_offset);
@@ -63,8 +71,9 @@ tavrel::ArrayImpl<Layout, tavrel::RefPolicy> make_ref(const NdarrayInfo& first, 
     }
     r.buffer_axis = 0;
     r.dtype_ = first.dtype;
-    for (std::int64_t i = 0; i < count; ++i) r.buffers[i] = blocks[i];
-    r.data = r.buffers.data();
+    if (count > tavrel::kMaxBlocks) r.extra_buffers = blocks;
+    else std::copy(blocks.begin(), blocks.end(), r.buffers.begin());
+    r.data = r.block_table();
     r.read_only = read_only;
     return r;
 }
@@ -72,21 +81,25 @@ tavrel::ArrayImpl<Layout, tavrel::RefPolicy> make_ref(const NdarrayInfo& first, 
 template <class Layout>
 tavrel::ArrayImpl<Layout, tavrel::RefPolicy> pyarray_to_ref(const py::array& array, bool read_only) {
     const NdarrayInfo info = inspect_ndarray(array, tavrel::kMaxAxes - 1, "an array wrapped by a Ref");
-    return make_ref<Layout>(info, &info.data, 1, read_only || !info.writeable);
+    return make_ref<Layout>(info, {info.data}, read_only || !info.writeable);
 }
 
-// Reads every item of a list of ndarrays that must agree in shape, strides and dtype.
-std::vector<NdarrayInfo> inspect_ndarray_list(const py::list& items);
+// Reads every item of a snapshot of a list of ndarrays that must agree in shape,
+// strides and dtype, and whose elements together can be counted in 64 bits.
+std::vector<NdarrayInfo> inspect_ndarray_list(const py::tuple& items);
 
+// A Ref over the items of items, a snapshot (tuple) of the list the caller gave:
+// hooks an item runs while it is inspected cannot change which items are read.
 template <class Layout>
-tavrel::ArrayImpl<Layout, tavrel::RefPolicy> pylist_to_ref(const py::list& items, bool read_only) {
+tavrel::ArrayImpl<Layout, tavrel::RefPolicy> pylist_to_ref(const py::tuple& items, bool read_only) {
     const std::vector<NdarrayInfo> infos = inspect_ndarray_list(items);
-    void* blocks[tavrel::kMaxBlocks];
-    for (std::size_t i = 0; i < infos.size(); ++i) {
-        blocks[i] = infos[i].data;
-        read_only = read_only || !infos[i].writeable;
+    std::vector<void*> blocks;
+    blocks.reserve(infos.size());
+    for (const NdarrayInfo& info : infos) {
+        blocks.push_back(info.data);
+        read_only = read_only || !info.writeable;
     }
-    return make_ref<Layout>(infos.front(), blocks, static_cast<std::int64_t>(infos.size()), read_only);
+    return make_ref<Layout>(infos.front(), blocks, read_only);
 }
 
 // Registers NumPy structured dtypes (fields x, y, z, w) for the vector types, once.

@@ -10,8 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "array_caster.hpp"
 #include "indexing.hpp"
+#include "iteration.hpp"
+#include "lifetime.hpp"
 #include "numpy_interop.hpp"
+#include "operators.hpp"
 #include "reductions.hpp"
 #include "scalar_caster.hpp"
 #include "shape_caster.hpp"
@@ -31,45 +35,14 @@ py::tuple axis_tuple(const Array& a, const tavrel::AxisTable& values) {
     return py::tuple(out);
 }
 
-// The result of a binary operator, as a new owner-class object.
-template <class Owner>
-py::object owner_object(Owner&& result) {
-    return py::cast(std::move(result));
-}
-
-// One operator group: op(Self), op(ndarray), rop(ndarray), op(Scalar).
-template <class Array, class Op>
-void def_binary(PyArrayClass<Array>& cls, const char* name, const char* rname, Op op) {
-    using View = typename Array::View;
-    cls.def(name, [op](const Array& a, const Array& b) { return owner_object(op(a, b)); }, py::is_operator());
-    cls.def(name, [op](const Array& a, const py::array& nd) { return owner_object(op(a, pyarray_to_view<View>(nd))); },
-            py::is_operator());
-    cls.def(rname, [op](const Array& a, const py::array& nd) { return owner_object(op(pyarray_to_view<View>(nd), a)); },
-            py::is_operator());
-    cls.def(name, [op](const Array& a, const tavrel::Scalar& s) { return owner_object(op(a, s)); }, py::is_operator());
-}
-
-// One in-place operator: op=(Self), op=(ndarray), op=(Scalar). The result is a
-// copy of self: a deep copy for an owner, a record over the same memory (which
-// keeps self, and so that memory, alive) for a Ref or View.
-template <class Array, class Op>
-void def_inplace(PyArrayClass<Array>& cls, const char* name, Op op) {
-    using View = typename Array::View;
-    auto def = [&](auto&& body) {
-        if constexpr (Array::is_owner) cls.def(name, body, py::is_operator());
-        else cls.def(name, body, py::is_operator(), py::keep_alive<0, 1>());
-    };
-    def([op](Array& a, const Array& b) -> Array { return op(a, b); });
-    def([op](Array& a, const py::array& nd) -> Array { return op(a, pyarray_to_view<View>(nd)); });
-    def([op](Array& a, const tavrel::Scalar& s) -> Array { return op(a, s); });
-}
-
 // True when obj is an array of this module (of either layout and any storage).
 bool is_module_array(const py::handle& obj);
 
-template <class Array>
-py::object array_ufunc(const py::object& self, const py::object& ufunc, const std::string& method, const py::args& args,
-                       const py::kwargs& kwargs) {
+// A new ndarray with the elements of obj when obj is an array of this module, else obj.
+py::object exported_if_module_array(const py::handle& obj);
+
+inline py::object array_ufunc(const py::object& ufunc, const std::string& method, const py::args& args,
+                              const py::kwargs& kwargs) {
     // "at" works in place on its operand, which an exported copy cannot be.
     if (method == "at") return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     if (kwargs.contains("out")) {
@@ -78,48 +51,48 @@ py::object array_ufunc(const py::object& self, const py::object& ufunc, const st
         for (const py::handle o : outs)
             if (is_module_array(o)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     }
+    // Every other argument NumPy looks for overrides in (inputs, where=) is
+    // exported, so that NumPy does not come back here for it.
     py::list inputs;
-    for (const py::handle x : args) {
-        if (py::isinstance(x, self.get_type())) inputs.append(tavrel_to_numpy(x.cast<const Array&>()));
-        else inputs.append(x);
-    }
+    for (const py::handle x : args) inputs.append(exported_if_module_array(x));
+    py::dict keywords;
+    for (const auto& [name, value] : kwargs)
+        keywords[name] = name.equal(py::str("out")) ? py::reinterpret_borrow<py::object>(value)
+                                                    : exported_if_module_array(value);
     py::object target = method == "__call__" ? ufunc : ufunc.attr(method.c_str());
-    return target(*py::tuple(inputs), **kwargs);
+    return target(*py::tuple(inputs), **keywords);
 }
 
 template <class Array>
 void register_common_array_methods(PyArrayClass<Array>& cls) {
     using Owner = typename Array::Owner;
-    const auto keep_self = py::keep_alive<0, 1>();
+    using View = typename Array::View;
 
     cls.def("__repr__", &Array::repr, py::is_operator());
     cls.def_property_readonly("shape", [](const Array& a) { return axis_tuple(a, a.shape); });
     cls.def_property_readonly("strides", [](const Array& a) { return axis_tuple(a, a.strides); });
     cls.def("__len__", [](const Array& a) -> std::int64_t { return a.ndim() >= 1 ? a.shape[0] : 0; });
-    // Each yielded View keeps the iterator, and through it the array, alive.
-    cls.def(
-        "__iter__",
-        [](const Array& a) {
-            return py::make_iterator<py::return_value_policy::move>(a.begin(), a.end(), py::keep_alive<0, 1>());
-        },
-        keep_self);
+    cls.def("__iter__", [](const Array& a) { return iterate(a); });
     cls.def_property_readonly("size", &Array::size, "The number of items in the array type.");
     cls.def_property_readonly("ndim", &Array::ndim, "The number of dimensions in the array type.");
     cls.def_property_readonly("itemsize", &Array::itemsize, "The size in bytes of a single item in the array type.");
     cls.def_property_readonly("nbytes", &Array::nbytes, "The total size in bytes of all items in the array type.");
     cls.def_property_readonly("dtype", &Array::dtype, "The data type of the underlying elements.");
     cls.def_property_readonly("is_contiguous", &Array::is_contiguous, "Check if the underlying data is contiguous");
-    cls.def("squeeze", &Array::squeeze, "Collapse and remove all axes of length 1.", keep_self);
+    cls.def(
+        "squeeze", [](const Array& a) { return ObjectOf<View>{view_object(a.squeeze(), object_of_record(a))}; },
+        "Collapse and remove all axes of length 1.");
     cls.def(
         "astype", [](const Array& a, tavrel::DType dtype) -> Owner { return a.astype(dtype); }, py::arg("dtype"),
         "Convert an Tavrel* to the specified data type.");
-    cls.def("view", &Array::view, "Convert the array to a *View type for use in view-only APIs (like kernels).",
-            keep_self);
+    cls.def(
+        "view", [](const Array& a) { return ObjectOf<View>{view_object(a.view(), object_of_record(a))}; },
+        "Convert the array to a *View type for use in view-only APIs (like kernels).");
     cls.def("__getitem__", [](const Array& a, const py::object& key) { return getitem(a, key); }, py::is_operator());
     cls.def(
         "__setitem__", [](const Array& a, const py::object& key, const py::object& value) { setitem(a, key, value); },
         py::is_operator());
-    cls.def("fill", &Array::fill, "Broadcast a scalar value into an array.");
+    cls.def("fill", &fill_with<Array>, "Broadcast a scalar value into an array.");
     cls.def(
         "to_host",
         [](const Array&, std::optional<tavrel::DType>) { throw std::runtime_error("Array is already on host!"); },
@@ -134,24 +107,24 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         "Transfer a host array to device. If already on device, return the same array.");
     register_reductions<Array>(cls);
 
-    def_binary(cls, "__add__", "__radd__", [](const auto& x, const auto& y) { return x + y; });
-    def_binary(cls, "__sub__", "__rsub__", [](const auto& x, const auto& y) { return x - y; });
-    def_binary(cls, "__mul__", "__rmul__", [](const auto& x, const auto& y) { return x * y; });
-    def_binary(cls, "__truediv__", "__rtruediv__", [](const auto& x, const auto& y) { return x / y; });
-    def_inplace(cls, "__iadd__", [](Array& x, const auto& y) -> Array& { return x += y; });
-    def_inplace(cls, "__isub__", [](Array& x, const auto& y) -> Array& { return x -= y; });
-    def_inplace(cls, "__imul__", [](Array& x, const auto& y) -> Array& { return x *= y; });
-    def_inplace(cls, "__itruediv__", [](Array& x, const auto& y) -> Array& { return x /= y; });
-    def_binary(cls, "__eq__", "__req__", [](const auto& x, const auto& y) { return x == y; });
-    def_binary(cls, "__ne__", "__rne__", [](const auto& x, const auto& y) { return x != y; });
-    def_binary(cls, "__lt__", "__rlt__", [](const auto& x, const auto& y) { return x < y; });
-    def_binary(cls, "__le__", "__rle__", [](const auto& x, const auto& y) { return x <= y; });
-    def_binary(cls, "__gt__", "__rgt__", [](const auto& x, const auto& y) { return x > y; });
-    def_binary(cls, "__ge__", "__rge__", [](const auto& x, const auto& y) { return x >= y; });
-    def_binary(cls, "__and__", "__rand__", [](const auto& x, const auto& y) { return x && y; });
-    def_binary(cls, "__or__", "__ror__", [](const auto& x, const auto& y) { return x || y; });
-    def_inplace(cls, "__iand__", [](Array& x, const auto& y) -> Array& { return x &= y; });
-    def_inplace(cls, "__ior__", [](Array& x, const auto& y) -> Array& { return x |= y; });
+    def_binary_operator(cls, "__add__", "__radd__", tavrel::BinOp::add);
+    def_binary_operator(cls, "__sub__", "__rsub__", tavrel::BinOp::sub);
+    def_binary_operator(cls, "__mul__", "__rmul__", tavrel::BinOp::mul);
+    def_binary_operator(cls, "__truediv__", "__rtruediv__", tavrel::BinOp::div);
+    def_inplace_operator(cls, "__iadd__", tavrel::BinOp::add);
+    def_inplace_operator(cls, "__isub__", tavrel::BinOp::sub);
+    def_inplace_operator(cls, "__imul__", tavrel::BinOp::mul);
+    def_inplace_operator(cls, "__itruediv__", tavrel::BinOp::div);
+    def_binary_operator(cls, "__eq__", "__req__", tavrel::BinOp::eq);
+    def_binary_operator(cls, "__ne__", "__rne__", tavrel::BinOp::ne);
+    def_binary_operator(cls, "__lt__", "__rlt__", tavrel::BinOp::lt);
+    def_binary_operator(cls, "__le__", "__rle__", tavrel::BinOp::le);
+    def_binary_operator(cls, "__gt__", "__rgt__", tavrel::BinOp::gt);
+    def_binary_operator(cls, "__ge__", "__rge__", tavrel::BinOp::ge);
+    def_binary_operator(cls, "__and__", "__rand__", tavrel::BinOp::logical_and);
+    def_binary_operator(cls, "__or__", "__ror__", tavrel::BinOp::logical_or);
+    def_inplace_operator(cls, "__iand__", tavrel::BinOp::bit_and);
+    def_inplace_operator(cls, "__ior__", tavrel::BinOp::bit_or);
 
     cls.def(
         "__array__",
@@ -166,10 +139,11 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         py::arg("dtype") = py::none(), py::arg("copy") = py::none());
     cls.def_property_readonly_static("__array_priority__", [](const py::object&) { return 100.0; });
     // self is typed, so that a foreign self is refused with TypeError as by every other method.
-    cls.def("__array_ufunc__", [](const Array& self, const py::object& ufunc, const std::string& method,
+    cls.def("__array_ufunc__", [](const Array& /*self*/, const py::object& ufunc, const std::string& method,
                                   const py::args& args, const py::kwargs& kwargs) {
-        return array_ufunc<Array>(py::cast(&self, py::return_value_policy::reference), ufunc, method, args, kwargs);
+        return array_ufunc(ufunc, method, args, kwargs);
     });
+    register_more_operators(cls);
 }
 
 // The three classes of one layout, in the order View, Ref, Owner, each followed
@@ -182,21 +156,28 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     using Ref = tavrel::ArrayImpl<Layout, tavrel::RefPolicy>;
     using Owner = tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>;
 
-    PyArrayClass<View> view_cls(m, view_name);
+    PyArrayClass<View> view_cls(m, view_name, anchored_class());
+    register_view_iterator<View>();
     register_common_array_methods<View>(view_cls);
 
-    PyArrayClass<Ref> ref_cls(m, ref_name);
-    // The Ref holds raw addresses: it keeps the ndarray, or the items of the
-    // list as they were when it was built, alive for as long as it exists.
-    ref_cls.def(py::init([](const py::array& data, bool read_only) { return pyarray_to_ref<Layout>(data, read_only); }),
-                py::arg("data"), py::arg("read_only") = false, py::keep_alive<1, 2>());
+    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class());
+    // The Ref holds raw addresses: its anchor is the ndarray, or one snapshot
+    // (tuple) of the list's items, the same items the record was built from.
+    auto construct_ref = [](py::detail::value_and_holder& v_h, Ref&& record, py::handle sources) {
+        py::detail::initimpl::construct<PyArrayClass<Ref>>(v_h, std::move(record), false);
+        set_anchor(reinterpret_cast<PyObject*>(v_h.inst), sources);
+    };
     ref_cls.def(
         "__init__",
-        [](py::detail::value_and_holder& v_h, const py::list& data, bool read_only) {
-            Ref record = pylist_to_ref<Layout>(data, read_only);
-            py::tuple sources(data);
-            py::detail::initimpl::construct<PyArrayClass<Ref>>(v_h, std::move(record), false);
-            py::detail::keep_alive_impl(reinterpret_cast<PyObject*>(v_h.inst), sources);
+        [construct_ref](py::detail::value_and_holder& v_h, const py::array& data, bool read_only) {
+            construct_ref(v_h, pyarray_to_ref<Layout>(data, read_only), data);
+        },
+        py::detail::is_new_style_constructor(), py::arg("data"), py::arg("read_only") = false);
+    ref_cls.def(
+        "__init__",
+        [construct_ref](py::detail::value_and_holder& v_h, const py::list& data, bool read_only) {
+            const py::tuple items(data);
+            construct_ref(v_h, pylist_to_ref<Layout>(items, read_only), items);
         },
         py::detail::is_new_style_constructor(), py::arg("data"), py::arg("read_only") = false);
     register_common_array_methods<Ref>(ref_cls);

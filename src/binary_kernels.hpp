@@ -7,15 +7,17 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "cast.hpp"
 #include "cpu_dispatch.hpp"
 #include "element_access.hpp"
+#include "tavrel/array.hpp"
 
 namespace tavrel::engine {
 
-enum class BinOp { add, sub, mul, div, eq, ne, lt, le, gt, ge, logical_and, logical_or, bit_and, bit_or };
+using ::tavrel::BinOp;
 
 using BinaryLoop = void (*)(char* const* p, std::int64_t n, const std::int64_t* s);
 
@@ -110,6 +112,149 @@ struct LogicalAnd { bool operator()(bool a, bool b) const noexcept { return a &&
 struct LogicalOr { bool operator()(bool a, bool b) const noexcept { return a || b; } };
 struct BitAnd { template <class T> T operator()(T a, T b) const noexcept { return static_cast<T>(a & b); } };
 struct BitOr { template <class T> T operator()(T a, T b) const noexcept { return static_cast<T>(a | b); } };
+
+struct BitXor { template <class T> T operator()(T a, T b) const noexcept { return static_cast<T>(a ^ b); } };
+
+// Shifts by a count outside [0, bits) give 0, or -1 for a right shift of a
+// negative value, as NumPy defines them; in range they are C's shifts on the
+// promoted value, truncated to the type.
+struct LeftShift {
+    template <class T> T operator()(T a, T b) const noexcept {
+        if (static_cast<std::make_unsigned_t<T>>(b) >= 8 * sizeof(T)) return 0;
+        return static_cast<T>(static_cast<wrap_t<T>>(a) << b);
+    }
+};
+struct RightShift {
+    template <class T> T operator()(T a, T b) const noexcept {
+        if (static_cast<std::make_unsigned_t<T>>(b) >= 8 * sizeof(T)) return a < 0 ? T(-1) : T(0);
+        return static_cast<T>(a >> b);
+    }
+};
+
+// NumPy's divmod of floats: the quotient floored, the remainder with the sign
+// of the divisor; a zero divisor gives a / b and fmod(a, b).
+template <class F>
+inline F float_divmod(F a, F b, F& mod) noexcept {
+    mod = std::fmod(a, b);
+    if (!b) return a / b;
+    F div = (a - mod) / b;
+    if (mod) {
+        if ((b < 0) != (mod < 0)) {
+            mod += b;
+            div -= F(1);
+        }
+    } else {
+        mod = std::copysign(F(0), b);
+    }
+    F floordiv;
+    if (div) {
+        floordiv = std::floor(div);
+        if (div - floordiv > F(0.5)) floordiv += F(1);
+    } else {
+        floordiv = std::copysign(F(0), a / b);
+    }
+    return floordiv;
+}
+
+// Integer division by zero gives 0; the most negative value // -1 wraps.
+struct FloorDiv {
+    template <class T> T operator()(T a, T b) const noexcept {
+        if constexpr (std::is_floating_point_v<T>) {
+            T mod;
+            return float_divmod(a, b, mod);
+        } else if constexpr (std::is_signed_v<T>) {
+            if (b == 0) return 0;
+            if (b == -1) return static_cast<T>(static_cast<wrap_t<T>>(0) - static_cast<wrap_t<T>>(a));
+            T q = static_cast<T>(a / b);
+            if (((a < 0) != (b < 0)) && q * b != a) --q;
+            return q;
+        } else {
+            return b == 0 ? T(0) : static_cast<T>(a / b);
+        }
+    }
+};
+struct Mod {
+    template <class T> T operator()(T a, T b) const noexcept {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!b) return std::fmod(a, b);
+            T mod;
+            float_divmod(a, b, mod);
+            return mod;
+        } else if constexpr (std::is_signed_v<T>) {
+            if (b == 0 || b == -1) return 0;
+            T r = static_cast<T>(a % b);
+            if (r != 0 && ((r < 0) != (b < 0))) r = static_cast<T>(r + b);
+            return r;
+        } else {
+            return b == 0 ? T(0) : static_cast<T>(a % b);
+        }
+    }
+};
+
+// NumPy's complex power: exact small integer exponents by repeated products,
+// the C library's cpow otherwise.
+template <class F>
+inline std::complex<F> complex_pow(std::complex<F> a, std::complex<F> b) noexcept {
+    const F br = b.real(), bi = b.imag();
+    if (br == 0 && bi == 0) return {1, 0};
+    if (a.real() == 0 && a.imag() == 0) {
+        if (br > 0) return {0, 0};
+        return {std::numeric_limits<F>::quiet_NaN(), std::numeric_limits<F>::quiet_NaN()};
+    }
+    if (bi == 0 && br >= -100 && br <= 100 && br == std::trunc(br)) {
+        long n = static_cast<long>(br);
+        if (n == 1) return a;
+        if (n == 2) return complex_mul(a, a);
+        if (n == 3) return complex_mul(a, complex_mul(a, a));
+        if (n < 0) n = -n;
+        std::complex<F> result{1, 0}, p = a;
+        for (long mask = 1;; mask <<= 1) {
+            if (n & mask) result = complex_mul(result, p);
+            if (n < (mask << 1)) break;
+            p = complex_mul(p, p);
+        }
+        return br < 0 ? complex_div(std::complex<F>{1, 0}, result) : result;
+    }
+    return std::pow(a, b);
+}
+
+// Integer powers refuse negative exponents, as NumPy does.
+struct Pow {
+    template <class T> T operator()(T a, T b) const {
+        if constexpr (is_complex_v<T>) {
+            return complex_pow(a, b);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            return std::pow(a, b);
+        } else {
+            if constexpr (std::is_signed_v<T>)
+                if (b < 0) throw type_error("Integers to negative integer powers are not allowed.");
+            using U = wrap_t<T>;
+            U base = static_cast<U>(a), result = 1;
+            for (auto e = static_cast<std::make_unsigned_t<T>>(b); e; e >>= 1) {
+                if (e & 1) result = static_cast<U>(result * base);
+                base = static_cast<U>(base * base);
+            }
+            return static_cast<T>(result);
+        }
+    }
+};
+
+// NumPy computes `array ** python_scalar` for a complex array by these when
+// the exponent is the int -1 or 2 or the float 0.5; b is that exponent.
+struct ComplexReciprocal {
+    template <class T> T operator()(T a, T) const noexcept {
+        using F = typename T::value_type;
+        const F ar = a.real(), ai = a.imag();
+        if (std::fabs(ai) <= std::fabs(ar)) {
+            const F r = ai / ar, d = ar + ai * r;
+            return {F(1) / d, -r / d};
+        }
+        const F r = ar / ai, d = ar * r + ai;
+        return {r / d, F(-1) / d};
+    }
+};
+struct ComplexSquare { template <class T> T operator()(T a, T) const noexcept { return complex_mul(a, a); } };
+struct ComplexSqrt { template <class T> T operator()(T a, T) const noexcept { return std::sqrt(a); } };
 
 // Characters compare by unsigned byte value.
 template <class Op>
@@ -227,6 +372,9 @@ BinaryLoop loop_of() noexcept {
 BinaryLoop find_arithmetic_loop(BinOp op, DType compute);
 BinaryLoop find_comparison_loop(BinOp op, DType compute);
 BinaryLoop find_vector_loop(BinOp op, DType left, DType right);
+// The loop NumPy uses for `complex array ** python scalar` with the exponent
+// -1, 2 or 0.5; nullptr for other exponents and types.
+BinaryLoop find_complex_power_shortcut(DType compute, double exponent);
 BinaryLoop find_special_loop(BinOp op, DType left, DType right);
 
 }  // namespace tavrel::engine

@@ -34,12 +34,31 @@ const char* op_name(BinOp op) {
         case BinOp::logical_or: return "logical_or";
         case BinOp::bit_and: return "bitwise_and";
         case BinOp::bit_or: return "bitwise_or";
+        case BinOp::floor_div: return "floor_divide";
+        case BinOp::mod: return "remainder";
+        case BinOp::pow: return "power";
+        case BinOp::bit_xor: return "bitwise_xor";
+        case BinOp::lshift: return "left_shift";
+        case BinOp::rshift: return "right_shift";
     }
     return "?";
 }
 
 bool is_comparison(BinOp op) { return op >= BinOp::eq && op <= BinOp::ge; }
-bool is_arithmetic(BinOp op) { return op <= BinOp::div; }
+bool is_arithmetic(BinOp op) {
+    return op <= BinOp::div || op == BinOp::floor_div || op == BinOp::mod || op == BinOp::pow;
+}
+
+// x OP y as y OP' x.
+BinOp mirrored(BinOp op) {
+    switch (op) {
+        case BinOp::lt: return BinOp::gt;
+        case BinOp::le: return BinOp::ge;
+        case BinOp::gt: return BinOp::lt;
+        case BinOp::ge: return BinOp::le;
+        default: return op;
+    }
+}
 
 [[noreturn]] void unsupported(BinOp op, DType a, DType b) {
     if (op == BinOp::sub && a == DType::bool_ && b == DType::bool_)
@@ -77,6 +96,10 @@ Plan plan_numeric(BinOp op, DType compute, DType a, DType b) {
     const Kind ck = kind_of(compute);
     if (op == BinOp::div && (ck == Kind::boolean || ck == Kind::unsigned_int || ck == Kind::signed_int))
         compute = DType::float64;
+    // NumPy has no boolean loops for these; booleans compute as int8.
+    if (ck == Kind::boolean && (op == BinOp::floor_div || op == BinOp::mod || op == BinOp::pow ||
+                                op == BinOp::lshift || op == BinOp::rshift))
+        compute = DType::int8;
     BinaryLoop loop = is_arithmetic(op) ? find_arithmetic_loop(op, compute) : find_comparison_loop(op, compute);
     if (!loop) unsupported(op, a, b);
     return {compute, compute, is_comparison(op) ? DType::bool_ : compute, loop};
@@ -103,7 +126,7 @@ Plan plan_arrays(BinOp op, DType a, DType b) {
 // value is written into `value` as the plan's right operand type. An integer
 // comparison against a value outside the array type's range has the same answer
 // for every element: `constant` is then 0 or 1 (else -1).
-Plan plan_scalar(BinOp op, DType a, const Scalar& s, ElementBuffer& value, int& constant) {
+Plan plan_scalar_right(BinOp op, DType a, const Scalar& s, ElementBuffer& value, int& constant) {
     const DType sd = scalar_dtype(s);
     constant = -1;
     if (kind_of(a) == Kind::character || kind_of(sd) == Kind::character) {
@@ -151,7 +174,17 @@ Plan plan_scalar(BinOp op, DType a, const Scalar& s, ElementBuffer& value, int& 
             return {a, weak, DType::bool_, nullptr};
         }
     }
-    const Plan plan = plan_numeric(op, weak, a, sd);
+    Plan plan = plan_numeric(op, weak, a, sd);
+    if (op == BinOp::pow && kind_of(plan.result) == Kind::complex && kind_of(sd) != Kind::boolean &&
+        kind_of(sd) != Kind::complex) {
+        const double exponent = std::visit([]<class V>(const V& v) -> double {
+            if constexpr (is_integer_v<V> || std::is_same_v<V, double>) return static_cast<double>(v);
+            else return 0.0;
+        }, s);
+        const bool python_int = is_integer(sd) && (exponent == -1 || exponent == 2);
+        const bool python_float = sd == DType::float64 && exponent == 0.5;
+        if (python_int || python_float) plan.loop = find_complex_power_shortcut(plan.result, exponent);
+    }
     // True division of integers computes in float64, which takes any integer;
     // NumPy also passes integers to complex256 through float64.
     if (is_integer(sd) && (plan.right == DType::float64 || plan.right == DType::complex256)) {
@@ -162,6 +195,17 @@ Plan plan_scalar(BinOp op, DType a, const Scalar& s, ElementBuffer& value, int& 
     } else {
         scalar_to_element(s, plan.right, value.bytes);
     }
+    return plan;
+}
+
+// The plan for an array of type a and a Scalar, the Scalar on the left when
+// reflected (its value is then the plan's left operand). Comparisons are
+// mirrored instead.
+Plan plan_scalar(BinOp op, DType a, const Scalar& s, bool reflected, ElementBuffer& value, int& constant) {
+    Plan plan = plan_scalar_right(op, a, s, value, constant);
+    if (!reflected) return plan;
+    std::swap(plan.left, plan.right);
+    if (kind_of(a) == Kind::vector) plan.loop = find_vector_loop(op, plan.left, plan.right);
     return plan;
 }
 
@@ -233,6 +277,23 @@ bool same_elements(const Operand& a, const Operand& b) {
     return true;
 }
 
+// Runs target = target op other. A target whose elements share memory (a
+// stride 0, or blocks that overlap) is computed into a dense copy first and
+// written back, so every element is computed from the values before the
+// operation, as NumPy's in-place operations do. So is a signed integer power,
+// which refuses a negative exponent midway and must then leave the target as
+// it was.
+void run_inplace(BinOp op, const Plan& plan, const Operand& target, const Operand& other) {
+    const bool may_refuse = op == BinOp::pow && kind_of(plan.right) == Kind::signed_int;
+    if (may_refuse || has_internal_overlap(target)) {
+        const DenseCopy result = dense_copy(target);
+        run(plan, result.operand, result.operand, other);
+        copy_cast(target, result.operand);
+        return;
+    }
+    run(plan, target, target, other);
+}
+
 }  // namespace
 
 template <class L>
@@ -247,14 +308,20 @@ ArrayImpl<L, OwnerPolicy> binary(BinOp op, const Operand& a, const Operand& b) {
 }
 
 template <class L>
-ArrayImpl<L, OwnerPolicy> binary(BinOp op, const Operand& a, const Scalar& s) {
+ArrayImpl<L, OwnerPolicy> binary(BinOp op, const Operand& a, const Scalar& s, bool reflected) {
+    if (reflected && is_comparison(op)) {
+        op = mirrored(op);
+        reflected = false;
+    }
     ElementBuffer value;
     int constant = -1;
-    const Plan plan = plan_scalar(op, a.dtype, s, value, constant);
+    const Plan plan = plan_scalar(op, a.dtype, s, reflected, value, constant);
     ArrayImpl<L, OwnerPolicy> out = make_owner<L>(a.shape, a.ndim, plan.result);
     if (constant >= 0) {
         const bool c = constant == 1;
         fill_operand(describe(out), &c);
+    } else if (reflected) {
+        run(plan, describe(out), scalar_operand(value.bytes, plan.left), a);
     } else {
         const Operand target = describe(out);
         run(plan, target, a, scalar_operand(value.bytes, plan.right), stream_result(target));
@@ -278,109 +345,52 @@ void inplace(BinOp op, const Operand& target, bool read_only, const Operand& oth
         // As if the operand had been copied first.
         DenseCopy copy = dense_copy(other);
         broadcast_to(copy.operand, target.ndim, target.shape);
-        run(plan, target, target, copy.operand);
+        run_inplace(op, plan, target, copy.operand);
         return;
     }
-    run(plan, target, target, b);
+    run_inplace(op, plan, target, b);
 }
 
 void inplace(BinOp op, const Operand& target, bool read_only, const Scalar& s) {
     check_writable(read_only);
     ElementBuffer value;
     int constant = -1;
-    const Plan plan = plan_scalar(op, target.dtype, s, value, constant);
+    const Plan plan = plan_scalar(op, target.dtype, s, false, value, constant);
     check_output_cast(op, plan.result, target.dtype);
-    run(plan, target, target, scalar_operand(value.bytes, plan.right));
+    run_inplace(op, plan, target, scalar_operand(value.bytes, plan.right));
 }
 
 }  // namespace engine
 
-#define TAVREL_BINARY_MEMBERS(symbol, op)                                                         \
-    template <class L, class S>                                                                    \
-    template <SameLayoutArray<L> Other>                                                            \
-    typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator symbol(const Other& other) const {   \
-        return engine::binary<L>(engine::BinOp::op, engine::describe(*this), engine::describe(other)); \
-    }                                                                                              \
-    template <class L, class S>                                                                    \
-    typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator symbol(const Scalar& other) const {  \
-        return engine::binary<L>(engine::BinOp::op, engine::describe(*this), other);               \
-    }
-TAVREL_BINARY_MEMBERS(+, add)
-TAVREL_BINARY_MEMBERS(-, sub)
-TAVREL_BINARY_MEMBERS(*, mul)
-TAVREL_BINARY_MEMBERS(/, div)
-TAVREL_BINARY_MEMBERS(==, eq)
-TAVREL_BINARY_MEMBERS(!=, ne)
-TAVREL_BINARY_MEMBERS(<, lt)
-TAVREL_BINARY_MEMBERS(<=, le)
-TAVREL_BINARY_MEMBERS(>, gt)
-TAVREL_BINARY_MEMBERS(>=, ge)
-TAVREL_BINARY_MEMBERS(&&, logical_and)
-TAVREL_BINARY_MEMBERS(||, logical_or)
-#undef TAVREL_BINARY_MEMBERS
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::binary(BinOp op, const ArrayOperand& other, bool reflected) const {
+    const engine::Operand self = engine::describe(*this), operand = engine::describe(other);
+    return reflected ? engine::binary<L>(op, operand, self) : engine::binary<L>(op, self, operand);
+}
 
-#define TAVREL_INPLACE_MEMBERS(symbol, op)                                                         \
-    template <class L, class S>                                                                    \
-    template <SameLayoutArray<L> Other>                                                            \
-    ArrayImpl<L, S>& ArrayImpl<L, S>::operator symbol(const Other& other) {                        \
-        engine::inplace(engine::BinOp::op, engine::describe(*this), this->read_only, engine::describe(other)); \
-        return *this;                                                                              \
-    }                                                                                              \
-    template <class L, class S>                                                                    \
-    ArrayImpl<L, S>& ArrayImpl<L, S>::operator symbol(const Scalar& other) {                       \
-        engine::inplace(engine::BinOp::op, engine::describe(*this), this->read_only, other);       \
-        return *this;                                                                              \
-    }
-TAVREL_INPLACE_MEMBERS(+=, add)
-TAVREL_INPLACE_MEMBERS(-=, sub)
-TAVREL_INPLACE_MEMBERS(*=, mul)
-TAVREL_INPLACE_MEMBERS(/=, div)
-TAVREL_INPLACE_MEMBERS(&=, bit_and)
-TAVREL_INPLACE_MEMBERS(|=, bit_or)
-#undef TAVREL_INPLACE_MEMBERS
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::binary(BinOp op, const Scalar& weak_other, bool reflected) const {
+    return engine::binary<L>(op, engine::describe(*this), weak_other, reflected);
+}
 
-#define TAVREL_INSTANTIATE_PAIR(L, S1, S2)                                                         \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator+(const ArrayImpl<L, S2>&) const;  \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator-(const ArrayImpl<L, S2>&) const;  \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator*(const ArrayImpl<L, S2>&) const;  \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator/(const ArrayImpl<L, S2>&) const;  \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator==(const ArrayImpl<L, S2>&) const; \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator!=(const ArrayImpl<L, S2>&) const; \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator<(const ArrayImpl<L, S2>&) const;  \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator<=(const ArrayImpl<L, S2>&) const; \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator>(const ArrayImpl<L, S2>&) const;  \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator>=(const ArrayImpl<L, S2>&) const; \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator&&(const ArrayImpl<L, S2>&) const; \
-    template ArrayImpl<L, S1>::Owner ArrayImpl<L, S1>::operator||(const ArrayImpl<L, S2>&) const; \
-    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator+=(const ArrayImpl<L, S2>&);              \
-    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator-=(const ArrayImpl<L, S2>&);              \
-    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator*=(const ArrayImpl<L, S2>&);              \
-    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator/=(const ArrayImpl<L, S2>&);              \
-    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator&=(const ArrayImpl<L, S2>&);              \
-    template ArrayImpl<L, S1>& ArrayImpl<L, S1>::operator|=(const ArrayImpl<L, S2>&);
-TAVREL_FOR_EACH_ARRAY_PAIR(TAVREL_INSTANTIATE_PAIR)
-#undef TAVREL_INSTANTIATE_PAIR
+template <class L, class S>
+ArrayImpl<L, S>& ArrayImpl<L, S>::inplace(BinOp op, const ArrayOperand& other) {
+    engine::inplace(op, engine::describe(*this), this->read_only, engine::describe(other));
+    return *this;
+}
 
-#define TAVREL_INSTANTIATE_SCALAR(L, S)                                                  \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator+(const Scalar&) const;    \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator-(const Scalar&) const;    \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator*(const Scalar&) const;    \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator/(const Scalar&) const;    \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator==(const Scalar&) const;   \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator!=(const Scalar&) const;   \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator<(const Scalar&) const;    \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator<=(const Scalar&) const;   \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator>(const Scalar&) const;    \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator>=(const Scalar&) const;   \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator&&(const Scalar&) const;   \
-    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::operator||(const Scalar&) const;   \
-    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator+=(const Scalar&);                \
-    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator-=(const Scalar&);                \
-    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator*=(const Scalar&);                \
-    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator/=(const Scalar&);                \
-    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator&=(const Scalar&);                \
-    template ArrayImpl<L, S>& ArrayImpl<L, S>::operator|=(const Scalar&);
-TAVREL_FOR_EACH_ARRAY(TAVREL_INSTANTIATE_SCALAR)
-#undef TAVREL_INSTANTIATE_SCALAR
+template <class L, class S>
+ArrayImpl<L, S>& ArrayImpl<L, S>::inplace(BinOp op, const Scalar& weak_other) {
+    engine::inplace(op, engine::describe(*this), this->read_only, weak_other);
+    return *this;
+}
+
+#define TAVREL_INSTANTIATE_OPERATORS(L, S)                                                                   \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::binary(BinOp, const ArrayOperand&, bool) const;        \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::binary(BinOp, const Scalar&, bool) const;              \
+    template ArrayImpl<L, S>& ArrayImpl<L, S>::inplace(BinOp, const ArrayOperand&);                         \
+    template ArrayImpl<L, S>& ArrayImpl<L, S>::inplace(BinOp, const Scalar&);
+TAVREL_FOR_EACH_ARRAY(TAVREL_INSTANTIATE_OPERATORS)
+#undef TAVREL_INSTANTIATE_OPERATORS
 
 }  // namespace tavrel

@@ -1,4 +1,4 @@
-// Loops of the comparisons, the logical and the bitwise operations.
+// Loops of the comparisons, the logical, the bitwise and the shift operations.
 #include "binary_kernels.hpp"
 #include "tavrel/dispatch.hpp"
 
@@ -19,6 +19,15 @@ BinaryLoop comparison_loop(BinOp op) {
             else return nullptr;
         case BinOp::bit_or:
             if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) return loop_of<T, T, BitOr>();
+            else return nullptr;
+        case BinOp::bit_xor:
+            if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) return &binary_loop<T, T, T, BitXor>;
+            else return nullptr;
+        case BinOp::lshift:
+            if constexpr (is_integer_v<T>) return &binary_loop<T, T, T, LeftShift>;
+            else return nullptr;
+        case BinOp::rshift:
+            if constexpr (is_integer_v<T>) return &binary_loop<T, T, T, RightShift>;
             else return nullptr;
         case BinOp::logical_and:
             if constexpr (std::is_same_v<T, bool>) return loop_of<bool, bool, LogicalAnd>();

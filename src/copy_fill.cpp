@@ -250,5 +250,8 @@ TAVREL_INSTANTIATE_ASSIGN(SOArrayPolicy, ViewPolicy, OwnerPolicy)
 TAVREL_INSTANTIATE_ASSIGN(SOArrayPolicy, ViewPolicy, RefPolicy)
 TAVREL_INSTANTIATE_ASSIGN(SOArrayPolicy, ViewPolicy, ViewPolicy)
 #undef TAVREL_INSTANTIATE_ASSIGN
+// Sources of either layout.
+template void ArrayImpl<TavrelOffsetsPolicy, ViewPolicy>::assign<ArrayOperand>(const ArrayOperand&) const;
+template void ArrayImpl<SOArrayPolicy, ViewPolicy>::assign<ArrayOperand>(const ArrayOperand&) const;
 
 }  // namespace tavrel

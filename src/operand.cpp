@@ -1,6 +1,7 @@
 #include "operand.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "traversal.hpp"
 
@@ -146,6 +147,46 @@ bool may_overlap(const Operand& a, const Operand& b) {
         for_each_block_range(b, [&](const char* blo, const char* bhi) {
             if (alo < bhi && blo < ahi) overlap = true;
         });
+    });
+    return overlap;
+}
+
+bool has_internal_overlap(const Operand& op) {
+    if (op.size() <= 1) return false;
+    // Within a block: sorted by step, each axis must step past everything the
+    // smaller axes reach.
+    std::int64_t steps[kMaxAxes], extents[kMaxAxes];
+    std::int64_t count = 0;
+    for (std::int64_t k = op.indirect_axis + 1; k < op.ndim; ++k) {
+        if (op.shape[k] == 1) continue;
+        if (op.strides[k] == 0) return true;
+        steps[count] = op.strides[k] < 0 ? -op.strides[k] : op.strides[k];
+        extents[count++] = op.shape[k];
+    }
+    std::int64_t order[kMaxAxes];
+    for (std::int64_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order, order + count, [&](std::int64_t x, std::int64_t y) { return steps[x] < steps[y]; });
+    std::int64_t reach = itemsize_of(op.dtype);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t k = order[i];
+        if (steps[k] < reach) return true;
+        reach += steps[k] * (extents[k] - 1);
+    }
+    if (op.indirect_axis < 0) return false;
+    // Across blocks: no two block ranges may intersect (a table entry read
+    // twice gives the same range twice).
+    constexpr std::size_t kMaxRanges = 64;
+    std::pair<const char*, const char*> ranges[kMaxRanges];
+    std::size_t n = 0;
+    bool overlap = false;
+    for_each_block_range(op, [&](const char* lo, const char* hi) {
+        if (overlap) return;
+        if (n == kMaxRanges) {
+            overlap = true;  // too many to compare: assume the worst
+            return;
+        }
+        for (std::size_t i = 0; i < n && !overlap; ++i) overlap = lo < ranges[i].second && ranges[i].first < hi;
+        ranges[n++] = {lo, hi};
     });
     return overlap;
 }

@@ -28,6 +28,13 @@ struct Operand {
 };
 
 template <class Layout, class Storage>
+Operand describe(const ArrayImpl<Layout, Storage>& a);
+
+inline Operand describe(const ArrayOperand& a) {
+    return std::visit([](const auto& view) { return describe(view); }, a.view);
+}
+
+template <class Layout, class Storage>
 Operand describe(const ArrayImpl<Layout, Storage>& a) {
     Operand op;
     op.ndim = a.ndim();
@@ -40,7 +47,9 @@ Operand describe(const ArrayImpl<Layout, Storage>& a) {
         if constexpr (std::is_same_v<Layout, TavrelOffsetsPolicy>) {
             if (indirect) {
                 op.indirect_axis = k;
-                op.strides[k] = a.strides[k] * static_cast<std::int64_t>(sizeof(void*));
+                // An axis of at most one position never steps; its entry stride
+                // (from a slice with a huge step) may not fit once counted in bytes.
+                op.strides[k] = a.shape[k] > 1 ? a.strides[k] * static_cast<std::int64_t>(sizeof(void*)) : 0;
                 base += a.axis_offsets[k] * static_cast<std::int64_t>(sizeof(void*));
             } else {
                 op.strides[k] = a.strides[k];
@@ -83,5 +92,10 @@ Operand dense_operand(void* base, DType type, std::int64_t ndim, const std::int6
 // Whether the memory two operands may touch can overlap (conservative: compares
 // the address ranges of every block).
 bool may_overlap(const Operand& a, const Operand& b);
+
+// Whether two elements of the operand may share memory (conservative: a
+// stride 0 on an axis of extent > 1, axes that may interleave, blocks whose
+// address ranges intersect).
+bool has_internal_overlap(const Operand& op);
 
 }  // namespace tavrel::engine

@@ -81,7 +81,7 @@ def test_zero_axis_and_empty_ndarrays():
     ([np.zeros(3), np.zeros(4)], ValueError, r"list item 1 has shape \(4,\) but item 0 has shape \(3,\)"),
     ([np.zeros(3), np.zeros(3, np.float32)], ValueError, "list item 1 has dtype float32"),
     ([np.zeros(6)[::2], np.zeros(3)], ValueError, "list item 1 has strides"),
-    ([np.zeros(3)] * 11, ValueError, "at most 10 arrays"),
+    ([np.broadcast_to(np.zeros(1, np.uint8), (2**62,))] * 4, ValueError, "too big"),
     ([np.zeros([1] * 10)], ValueError, "at most 9 axes"),
     ([np.zeros(3, ">f8")], TypeError, "Unsupported type: >f8!"),
     ([np.zeros((2, 3)), np.zeros((3, 2)).T], ValueError, "list item 1 has strides"),

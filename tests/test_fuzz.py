@@ -21,15 +21,26 @@ EXAMPLES = int(os.environ.get("TAVREL_FUZZ_EXAMPLES", "300"))
 DTYPES = [np.bool_, np.uint8, np.int16, np.int32, np.int64, np.uint64, np.float32, np.float64, np.complex64,
           np.complex128]
 BINARY = {"+": operator.add, "-": operator.sub, "*": operator.mul, "/": operator.truediv, "==": operator.eq,
-          "!=": operator.ne, "<": operator.lt, "<=": operator.le, ">": operator.gt, ">=": operator.ge}
+          "!=": operator.ne, "<": operator.lt, "<=": operator.le, ">": operator.gt, ">=": operator.ge,
+          "//": operator.floordiv, "%": operator.mod, "**": operator.pow, "^": operator.xor, "<<": operator.lshift,
+          ">>": operator.rshift}
 INPLACE = {"+=": (operator.iadd, np.add), "-=": (operator.isub, np.subtract), "*=": (operator.imul, np.multiply),
            "/=": (operator.itruediv, np.true_divide), "&=": (operator.iand, np.bitwise_and),
-           "|=": (operator.ior, np.bitwise_or)}
+           "|=": (operator.ior, np.bitwise_or), "//=": (operator.ifloordiv, np.floor_divide),
+           "%=": (operator.imod, np.remainder), "**=": (operator.ipow, np.power), "^=": (operator.ixor, np.bitwise_xor),
+           "<<=": (operator.ilshift, np.left_shift), ">>=": (operator.irshift, np.right_shift)}
+UNARY = {"-": operator.neg, "+": operator.pos, "abs": abs, "~": operator.invert}
 OUR_ERRORS = (ValueError, TypeError, OverflowError, IndexError)
 # Integers beyond both 64-bit ranges are refused by design (OverflowError), so
 # they are left to the scalar tests.
 SCALARS = st.one_of(st.booleans(), st.integers(-2**63, 2**64 - 1), st.floats(allow_nan=True, allow_infinity=True, width=64),
                     st.complex_numbers(max_magnitude=1e6, allow_nan=False))
+# NumPy scalars promote as 0-d arrays of their type.
+NUMPY_SCALARS = st.one_of(st.booleans().map(np.bool_), st.integers(0, 255).map(np.uint8),
+                          st.integers(-2**15, 2**15 - 1).map(np.int16), st.integers(-2**63, 2**63 - 1).map(np.int64),
+                          st.integers(0, 2**64 - 1).map(np.uint64), st.floats(width=32).map(np.float32),
+                          st.floats().map(np.float64))
+OPERANDS = st.sampled_from(["self", "ndarray", "other layout"]) | SCALARS | NUMPY_SCALARS
 
 
 def elements(dtype):
@@ -93,7 +104,11 @@ def expect(f):
 def assert_same(ours, model, context):
     got = np.asarray(ours)
     assert got.dtype == model.dtype, (context, got.dtype, model.dtype)
-    if model.dtype.kind == "c":
+    if model.dtype.kind == "f" and "**" in context:
+        # NumPy's floating power loops use vector approximations on CPUs with
+        # AVX-512, within a few units in the last place of the C library's pow.
+        np.testing.assert_allclose(got, model, rtol=4 * np.finfo(model.dtype).eps, atol=0, err_msg=context)
+    elif model.dtype.kind == "c":
         # NumPy's vectorised complex products use fused multiply-add where the
         # CPU has it, which can change the last bit; ours is the plain formula.
         np.testing.assert_allclose(got, model, rtol=4 * np.finfo(model.dtype).eps, atol=0, err_msg=context)
@@ -102,8 +117,10 @@ def assert_same(ours, model, context):
 
 
 OPERATIONS = st.one_of(
-    st.tuples(st.just("binary"), st.sampled_from(sorted(BINARY)), st.sampled_from(["self", "ndarray"]) | SCALARS),
-    st.tuples(st.just("inplace"), st.sampled_from(sorted(INPLACE)), st.sampled_from(["self", "ndarray"]) | SCALARS),
+    st.tuples(st.just("binary"), st.sampled_from(sorted(BINARY)), OPERANDS),
+    st.tuples(st.just("inplace"), st.sampled_from(sorted(INPLACE)), OPERANDS),
+    st.tuples(st.just("reflected"), st.sampled_from(sorted(BINARY)), SCALARS | NUMPY_SCALARS),
+    st.tuples(st.just("unary"), st.sampled_from(sorted(UNARY))),
     st.tuples(st.just("astype"), st.sampled_from(DTYPES)),
     st.tuples(st.just("fill"), SCALARS),
     st.tuples(st.just("reduce"), st.sampled_from(["sum", "mean", "min", "max"])),
@@ -134,6 +151,9 @@ def test_random_sequences_match_numpy(nd, form, data):
             other_nd = data.draw(hnp.arrays(other_type, model.shape[-1:] if model.ndim else (),
                                             elements=elements(other_type)))
             ours_other, model_other = (a, model) if op[2] == "self" else (other_nd, other_nd)
+            if op[2] == "other layout":
+                other_ref = tv.SOArrayRef if isinstance(a, (tv.Tavrel, tv.TavrelRef, tv.TavrelView)) else tv.TavrelRef
+                ours_other, model_other = other_ref(other_nd.copy()), other_nd[None]
         elif kind in ("binary", "inplace"):
             ours_other = model_other = op[2]
         if kind == "binary":
@@ -144,15 +164,34 @@ def test_random_sequences_match_numpy(nd, form, data):
                 continue
             a, model = f(a, ours_other), want
             assert_same(a, model, repr(op))
+        elif kind == "reflected":
+            f, value = BINARY[op[1]], op[2]
+            want, error = expect(lambda: f(value, model))
+            if error is not None:
+                with_raises(lambda: f(value, a), error)
+                continue
+            with np.errstate(all="ignore"):  # a NumPy scalar on the left runs NumPy's ufunc
+                got = f(value, a)
+            assert_same(got, want, repr(op))
+        elif kind == "unary":
+            f = UNARY[op[1]]
+            want, error = expect(lambda: f(model))
+            if error is not None:
+                with_raises(lambda: f(a), error)
+                continue
+            a, model = f(a), want
+            assert_same(a, model, repr(op))
         elif kind == "inplace":
             ours_op, ufunc = INPLACE[op[1]]
             before = model.copy()
-            want, error = expect(lambda: ufunc(model, model_other, out=model.copy(), casting="same_kind"))
+            want, error = expect(lambda: ours_op(model.copy(), model_other))
             if error is not None:
                 with_raises(lambda: ours_op(a, ours_other), error)
                 assert_same(a, before, "unchanged after a refused in-place operation")
                 continue
+            target = a
             a = ours_op(a, ours_other)
+            assert a is target
             model[...] = want
             assert_same(a, model, repr(op))
         elif kind == "astype":
@@ -214,3 +253,110 @@ def with_raises(f, numpy_error):
     except OUR_ERRORS:
         return
     raise AssertionError(f"NumPy raised {numpy_error!r}, we did not")
+
+
+class PlainSubclass(np.ndarray):
+    pass
+
+
+class RedirectedBuffer(np.ndarray):
+    """Hands a temporary to buffer consumers; the module must read the array's own memory."""
+
+    def __buffer__(self, flags):
+        return memoryview(np.zeros(self.shape, self.dtype))
+
+
+@st.composite
+def strided_sources(draw):
+    """Blocks of one shape and strides for a gathered Ref: reversed and stepped on any
+    axis, transposed, of an ndarray subclass, broadcast (stride 0) or with an axis of
+    one position and a huge stride. Returns the sources and whether they are writeable."""
+    dtype = draw(st.sampled_from(DTYPES))
+    shape = draw(hnp.array_shapes(min_dims=1, max_dims=3, min_side=1, max_side=4))
+    steps = [draw(st.sampled_from([1, -1, 2, -2, 3, -3])) for _ in shape]
+    count = draw(st.sampled_from([1, 2, 3, 11]))
+    form = draw(st.sampled_from(["ndarray", "transposed", "subclass", "redirected", "broadcast", "huge stride"]))
+    full = tuple(n * abs(s) for n, s in zip(shape, steps))
+    bases = [draw(hnp.arrays(dtype, full, elements=elements(dtype))) for _ in range(count)]
+    sources = [b[tuple(slice(None, None, s) for s in steps)] for b in bases]
+    if form == "transposed":
+        sources = [s.T for s in sources]
+    elif form == "subclass":
+        sources = [s.view(PlainSubclass) for s in sources]
+    elif form == "redirected":
+        sources = [s.view(RedirectedBuffer) for s in sources]
+    elif form == "broadcast":
+        sources = [np.broadcast_to(s[:1], s.shape) for s in sources]
+    elif form == "huge stride":
+        axis = draw(st.integers(0, len(shape)))
+        sources = [np.lib.stride_tricks.as_strided(s, shape=s.shape[:axis] + (1,) + s.shape[axis:],
+                                                    strides=s.strides[:axis] + (2**60,) + s.strides[axis:])
+                   for s in sources]
+    return sources, form != "broadcast"
+
+
+def stacked(sources):
+    return np.stack([np.asarray(s).view(np.ndarray) for s in sources])
+
+
+WRITES = st.one_of(
+    st.tuples(st.just("fill"), SCALARS),
+    st.tuples(st.just("setitem"), SCALARS | st.just("ndarray")),
+    st.tuples(st.just("inplace"), st.sampled_from(["+=", "*="]), SCALARS),
+    st.tuples(st.just("read")),
+)
+
+
+@settings(max_examples=EXAMPLES, deadline=None, suppress_health_check=list(HealthCheck))
+@given(drawn=strided_sources(), ref_cls=st.sampled_from([tv.TavrelRef, tv.SOArrayRef]), data=st.data())
+def test_gathered_strided_sources_match_numpy(drawn, ref_cls, data):
+    """Chained keys over a gathered Ref of strided sources, then writes through the
+    result: what we read equals NumPy on np.stack, and every write lands in the
+    sources exactly where NumPy's write lands in the stack."""
+    sources, writeable = drawn
+    note(f"{ref_cls.__name__} of {len(sources)} sources, strides {sources[0].strides}, "
+         f"type {type(sources[0]).__name__}")
+    ours = ref_cls(sources)
+    expected = stacked(sources)
+    expected.flags.writeable = writeable
+    theirs = expected
+    for _ in range(data.draw(st.integers(1, 3))):
+        key = data.draw(keys(theirs.shape))
+        note(f"[{key!r}]")
+        ours, theirs = ours[key], theirs[key]
+        if np.ndim(theirs) == 0:
+            assert ours == theirs or (np.isnan(ours) and np.isnan(theirs))
+            return
+        assert_same(ours, theirs, "read through chained keys")
+    for op in data.draw(st.lists(WRITES, min_size=1, max_size=3)):
+        note(f"operation {op!r}")
+        kind = op[0]
+        if kind == "fill":
+            apply_ours, apply_theirs = (lambda: ours.fill(op[1])), (lambda: theirs.__setitem__(Ellipsis, op[1]))
+        elif kind == "setitem":
+            where = data.draw(keys(theirs.shape))
+            value = op[1]
+            if value == "ndarray":
+                value_type = theirs.dtype.type if theirs.dtype.type in DTYPES else np.float64
+                value = data.draw(hnp.arrays(value_type, np.shape(theirs[where])[-1:], elements=elements(value_type)))
+            note(f"[{where!r}] = {value!r}")
+            apply_ours = lambda: ours.__setitem__(where, value)  # noqa: E731
+            apply_theirs = lambda: theirs.__setitem__(where, value)  # noqa: E731
+        elif kind == "inplace":
+            ours_op, ufunc = INPLACE[op[1]]
+            apply_ours = lambda: ours_op(ours, op[2])  # noqa: E731
+            apply_theirs = lambda: ufunc(theirs, op[2], out=theirs, casting="same_kind")  # noqa: E731
+        else:
+            apply_ours = apply_theirs = lambda: None  # noqa: E731
+        before = expected.copy()
+        _, error = expect(apply_theirs)
+        if error is not None:
+            with_raises(apply_ours, error)
+            if writeable:
+                expected[...] = before
+        else:
+            apply_ours()
+        assert_same(stacked(sources), expected, "sources after the write")
+        assert_same(ours, theirs, "result after the write")
+        for row, model_row in zip(ours, theirs):
+            assert_same(row, np.asarray(model_row), "iteration")

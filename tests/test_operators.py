@@ -11,10 +11,13 @@ from conftest import NUMERIC, NUMPY_OF, WRAPPABLE, forms, owner, sample
 
 BINARY = {"+": operator.add, "-": operator.sub, "*": operator.mul, "/": operator.truediv,
           "==": operator.eq, "!=": operator.ne, "<": operator.lt, "<=": operator.le, ">": operator.gt,
-          ">=": operator.ge, "&": np.logical_and, "|": np.logical_or}
+          ">=": operator.ge, "&": np.logical_and, "|": np.logical_or, "//": operator.floordiv, "%": operator.mod,
+          "**": operator.pow, "^": operator.xor, "<<": operator.lshift, ">>": operator.rshift}
 INPLACE = {"+=": (operator.iadd, np.add), "-=": (operator.isub, np.subtract), "*=": (operator.imul, np.multiply),
            "/=": (operator.itruediv, np.true_divide), "&=": (operator.iand, np.bitwise_and),
-           "|=": (operator.ior, np.bitwise_or)}
+           "|=": (operator.ior, np.bitwise_or), "//=": (operator.ifloordiv, np.floor_divide),
+           "%=": (operator.imod, np.remainder), "**=": (operator.ipow, np.power), "^=": (operator.ixor, np.bitwise_xor),
+           "<<=": (operator.ilshift, np.left_shift), ">>=": (operator.irshift, np.right_shift)}
 
 
 def ours(symbol, a, b):
@@ -28,25 +31,29 @@ def expected(symbol, x, y):
         return BINARY[symbol](x, y)
 
 
-def assert_like_numpy(got, want, label):
-    """Equal values and dtype; complex results within a few units in the last place, because NumPy's complex
-    multiplication fuses multiply and add on processors that have FMA, which a portable build does not."""
+def assert_matches(got, want, symbol, label=""):
+    """Equal values and dtype; complex results, and floating powers, within a few units in the last place: NumPy's
+    complex multiplication fuses multiply and add on processors that have FMA, which a portable build does not, and
+    its power loops use vector approximations where the CPU has AVX-512 (we call the C library's pow)."""
     got, want = np.asarray(got), np.asarray(want)
-    if want.dtype.kind == "c":
-        assert got.dtype == want.dtype and got.shape == want.shape, label
-        np.testing.assert_allclose(got, want, rtol=4 * np.finfo(want.dtype).eps, err_msg=label)
+    if want.dtype.kind == "c" or (symbol.startswith("**") and want.dtype.kind == "f"):
+        assert got.dtype == want.dtype and got.shape == want.shape, (label, symbol)
+        np.testing.assert_allclose(got, want, rtol=4 * np.finfo(want.dtype).eps, atol=0, err_msg=f"{label} {symbol}")
     else:
-        np.testing.assert_array_equal(got, want, strict=True, err_msg=label)
+        np.testing.assert_array_equal(got, want, strict=True, err_msg=f"{label} {symbol}")
 
 
 def check(symbol, a, b, x, y, label=""):
+    """Our result, after comparing it with NumPy's (None where both refuse)."""
     try:
         want = expected(symbol, x, y)
     except (TypeError, OverflowError, ValueError):
         with pytest.raises((ValueError, TypeError, OverflowError)):
             ours(symbol, a, b)
-        return
-    assert_like_numpy(ours(symbol, a, b), want, f"{label} {symbol}")
+        return None
+    got = ours(symbol, a, b)
+    assert_matches(got, want, symbol, label)
+    return got
 
 
 @pytest.mark.parametrize("symbol", BINARY)
@@ -104,8 +111,8 @@ def test_inplace_every_type_pair(symbol, left, right):
         np.testing.assert_array_equal(target, before)
         return
     result = ours_op(a, y)
-    assert_like_numpy(target, want, symbol)
-    assert type(result) is tv.TavrelView and result is not a
+    assert_matches(target, want, symbol)
+    assert result is a
 
 
 @pytest.mark.parametrize("symbol", INPLACE)
@@ -117,13 +124,13 @@ def test_inplace_scalars(symbol, value, dtype):
     a = owner(tv.Tavrel, x)
     try:
         with np.errstate(all="ignore"):
-            want = ufunc(x.copy(), value, out=x.copy(), casting="same_kind")
-    except (TypeError, OverflowError):
+            want = ours_op(x.copy(), value)
+    except (TypeError, OverflowError, ValueError):
         with pytest.raises((ValueError, TypeError, OverflowError)):
             ours_op(a, value)
         np.testing.assert_array_equal(np.asarray(a), x)
         return
-    np.testing.assert_array_equal(np.asarray(ours_op(a, value)), want, strict=True)
+    assert_matches(ours_op(a, value), want, symbol)
 
 
 def test_inplace_with_overlapping_operand():
@@ -137,26 +144,25 @@ def test_inplace_with_overlapping_operand():
     np.testing.assert_array_equal(np.stack(blocks), [[0, 1, 2, 3], [10, 12, 14, 16], [30, 32, 34, 36]])
 
 
-def test_inplace_identity_rules():
+def test_inplace_returns_the_object_itself():
     a = tv.Tavrel([3], tv.int32)
     a.fill(1)
     b = a
     a += 1
-    assert a is not b and b[0] == 2 and a[0] == 2
     a += 1
-    assert a[0] == 3 and b[0] == 2
+    assert a is b and b[0] == 3
     nd = np.zeros(3)
     r = tv.TavrelRef(nd)
     r0 = r
     r += 1
-    assert type(r) is tv.TavrelRef and r is not r0 and nd.tolist() == [1, 1, 1]
     r0 += 1
-    assert np.asarray(r).tolist() == [[2, 2, 2]]
+    assert r is r0 and nd.tolist() == [2, 2, 2]
     v = tv.Tavrel([2], tv.float64)
     v.fill(0)
-    w = v.view()
+    w = w0 = v.view()
     w += 5
-    assert type(w) is tv.TavrelView and v[0] == 5
+    w **= 2
+    assert w is w0 and v[0] == 25
 
 
 def test_inplace_on_read_only_writes_nothing():
@@ -184,21 +190,19 @@ def test_result_classes(cls, owner_cls):
     r = cls(np.arange(4.0))
     for a in (r, r.view(), r.astype(tv.float64)):
         for symbol in BINARY:
-            assert type(ours(symbol, a, a)) is owner_cls
+            if symbol not in ("^", "<<", ">>"):
+                assert type(ours(symbol, a, a)) is owner_cls
+            assert type(ours(symbol, a.astype(tv.int8), a.astype(tv.int8))) is owner_cls
 
 
 def test_operand_protocol():
     a = tv.Tavrel([3], tv.int32)
     a.fill(2)
-    with pytest.raises(TypeError):
-        a + a.view()
-    with pytest.raises(TypeError):
-        a + tv.SOArray([3], tv.int32)
-    assert (a == a.view()) is False and (a != a.view()) is True
-    for f in (lambda: 2 + a, lambda: 2 - a, lambda: 1 / a, lambda: True & a, lambda: -a, lambda: abs(a),
-              lambda: ~a, lambda: a ** 2, lambda: a // 2, lambda: a % 2, lambda: a ^ a, lambda: a + [1, 2]):
+    for f in (lambda: a + [1, 2], lambda: a - object(), lambda: a ** {}, lambda: [1] << a):
         with pytest.raises(TypeError):
             f()
+    assert a.__add__(object()) is NotImplemented and a.__ixor__([1]) is NotImplemented
+    assert (a == object()) is False and (a != object()) is True
     np.testing.assert_array_equal(np.asarray(2 < a), np.asarray(a > 2))
     np.testing.assert_array_equal(np.asarray(a + None), np.asarray(a + False))
     assert type(a == None) is tv.Tavrel  # noqa: E711
@@ -211,7 +215,7 @@ def test_operand_protocol():
     nd = np.array([1, 2, 3], np.int32)
     np.testing.assert_array_equal(np.asarray(a.__rsub__(nd)), nd - 2)
     np.testing.assert_array_equal(np.asarray(a.__rlt__(nd)), nd < 2)
-    assert a.__req__(1) is NotImplemented
+    np.testing.assert_array_equal(np.asarray(a.__req__(2)), [True] * 3)
     assert tv.Tavrel.__repr__(5) is NotImplemented
 
 
@@ -255,3 +259,248 @@ def test_promotion_matches_result_type_for_all_pairs(left):
         assert np.asarray(a < b).dtype == np.bool_
         divided = np.true_divide(np.ones(2, NUMPY_OF[left]), np.ones(2, NUMPY_OF[right]))
         assert np.asarray(a / b).dtype == divided.dtype, (left, right)
+
+
+@pytest.mark.parametrize("symbol", ["+", "-", "*", "/", "<", "==", "&", "//", "%", "**", "^"])
+def test_operands_of_every_class_and_layout(symbol):
+    x = sample(np.int16, (3, 4), 11)
+    y = sample(np.int16, (3, 4), 12)
+    y = np.where(y == 0, 1, y) % 7
+    lefts, rights = forms(x), forms(y)
+    for label_a, a, xa in lefts:
+        for label_b, b, yb in rights:
+            got = check(symbol, a, b, xa, yb, f"{label_a} {label_b}")
+            assert got is None or type(got) is (tv.Tavrel if label_a.startswith("tavrel") else tv.SOArray)
+
+
+@pytest.mark.parametrize("symbol", ["+=", "*=", "//=", "**=", "^="])
+def test_inplace_operands_of_every_class_and_layout(symbol):
+    ours_op, _ = INPLACE[symbol]
+    x = sample(np.int32, (3, 4), 13)
+    y = np.abs(sample(np.int32, (3, 4), 14)) % 5 + 1
+    for label_b, b, yb in forms(y):
+        for label_a, a, xa in forms(x):
+            try:
+                want = ours_op(xa.copy(), yb)
+            except ValueError:
+                with pytest.raises(ValueError):
+                    ours_op(a, b)
+                continue
+            assert ours_op(a, b) is a
+            assert_matches(a, want, symbol, f"{label_a} {label_b}")
+
+
+@pytest.mark.parametrize("dtype", NUMERIC, ids=str)
+def test_unary_operators(dtype):
+    x = sample(NUMPY_OF[dtype], (2, 3), 15)
+    if x.dtype.kind in "iu":
+        x.flat[0] = np.iinfo(x.dtype).min  # wraps under - and abs
+    a = owner(tv.Tavrel, x)
+    for name, f in (("-", operator.neg), ("+", operator.pos), ("abs", abs), ("~", operator.invert)):
+        try:
+            want = f(x)
+        except TypeError:
+            with pytest.raises(ValueError, match="not supported"):
+                f(a)
+            continue
+        if dtype is tv.complex256 and name == "abs":
+            with pytest.raises(ValueError, match="absolute"):
+                f(a)
+            continue
+        np.testing.assert_array_equal(np.asarray(f(a)), want, strict=True, err_msg=name)
+
+
+def test_unary_operators_on_every_form():
+    x = sample(np.int8, (3, 4), 16)
+    for label, a, xe in forms(x):
+        for f in (operator.neg, abs, operator.invert):
+            result = f(a)
+            assert type(result) is (tv.Tavrel if label.startswith("tavrel") else tv.SOArray)
+            np.testing.assert_array_equal(np.asarray(result), f(xe), strict=True, err_msg=label)
+
+
+NUMPY_SCALARS = [np.bool_(True), np.uint8(200), np.int8(-3), np.uint16(7), np.int16(-300), np.uint32(5), np.int32(-9),
+                 np.uint64(2**63 + 5), np.int64(300), np.longlong(-4), np.float32(2.5), np.float64(1e-9),
+                 np.complex64(1 - 2j), np.complex128(0.5j)]
+
+
+@pytest.mark.parametrize("symbol", ["+", "-", "*", "/", "<", "==", "//", "**", "^"])
+@pytest.mark.parametrize("dtype", NUMERIC, ids=str)
+def test_numpy_scalars_are_strong_and_reflect(symbol, dtype):
+    x = sample(NUMPY_OF[dtype], (5,), 17)
+    if x.dtype.kind in "iub":
+        x = np.abs(x) % 5 + (x.dtype != np.bool_)
+    a = owner(tv.SOArray, x)
+    with np.errstate(all="ignore"):  # NumPy's ufuncs run for a NumPy scalar on the left
+        compare_with_numpy_scalars(symbol, a, x)
+
+
+def compare_with_numpy_scalars(symbol, a, x):
+    for value in NUMPY_SCALARS:
+        f = BINARY[symbol]
+        for ours_call, numpy_call in ((lambda: ours(symbol, a, value), lambda: expected(symbol, x, value)),
+                                      (lambda: f(value, a), lambda: expected_reflected(symbol, value, x))):
+            try:
+                want = numpy_call()
+            except (TypeError, OverflowError, ValueError):
+                with pytest.raises((ValueError, TypeError, OverflowError)):
+                    ours_call()
+                continue
+            got = ours_call()
+            assert_matches(got, want, symbol, repr(value))
+
+
+def expected_reflected(symbol, value, x):
+    # NumPy's own reflected operators go through our __array_ufunc__ for a
+    # NumPy scalar on the left, so the oracle is the ufunc on the two operands.
+    with np.errstate(all="ignore"), warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        return BINARY[symbol](np.asarray(value)[()], x)
+
+
+@pytest.mark.parametrize("symbol", [s for s in BINARY if s not in ("&", "|")])
+@pytest.mark.parametrize("value", [True, 3, -2, 300, 2.5, -0.5, 1 + 1j])
+@pytest.mark.parametrize("dtype", [tv.bool, tv.uint8, tv.int16, tv.int64, tv.float32, tv.complex64], ids=str)
+def test_python_scalars_on_the_left(symbol, value, dtype):
+    x = sample(NUMPY_OF[dtype], (2, 3), 18)
+    if x.dtype.kind in "iub":
+        x = np.abs(x) % 5 + (x.dtype != np.bool_)
+    a = owner(tv.Tavrel, x)
+    f = BINARY[symbol]
+    try:
+        with np.errstate(all="ignore"), warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            want = f(value, x)
+    except (TypeError, OverflowError, ValueError):
+        with pytest.raises((ValueError, TypeError, OverflowError)):
+            f(value, a)
+        return
+    got = f(value, a)
+    assert type(got) is tv.Tavrel
+    assert_matches(got, want, symbol, repr(value))
+
+
+def test_numpy_scalar_promotion_examples():
+    u8 = owner(tv.Tavrel, np.array([1, 2, 3], np.uint8))
+    r = u8 + np.int64(300)
+    assert np.asarray(r).dtype == np.int64 and np.asarray(r).tolist() == [301, 302, 303]
+    assert np.asarray(owner(tv.Tavrel, np.ones(2, np.float32)) + np.float64(1e-9)).dtype == np.float64
+    assert np.asarray(owner(tv.Tavrel, np.ones(2, np.int16)) + np.float32(2)).dtype == np.float32
+    with pytest.raises(OverflowError):
+        u8 + 300  # a Python int stays weak
+    # Half and extended precision scalars: NumPy's result where an element type holds it, else refused.
+    assert np.asarray(owner(tv.Tavrel, np.ones(2, np.int16)) + np.float16(2)).dtype == np.float32
+    np.testing.assert_array_equal(np.asarray(u8 < np.float16(2.5)), [True, True, False])
+    np.testing.assert_array_equal(np.asarray(u8 == np.longdouble(2)), [False, True, False])
+    for f in (lambda: u8 + np.float16(1), lambda: u8 * np.longdouble(2)):
+        with pytest.raises(TypeError, match="Unsupported type"):
+            f()
+
+
+@pytest.mark.parametrize("dtype", [np.int8, np.uint8, np.int32, np.uint64, np.int64], ids=str)
+def test_integer_edge_rules(dtype):
+    info = np.iinfo(dtype)
+    x = np.array([info.min, info.max, 7, -7 if info.min < 0 else 9, 0, 1], dtype)
+    y = np.array([-1 if info.min < 0 else 3, 0, 0, 2, 5, 3], dtype)
+    shifts = np.array([0, 1, 7, 8, 63, 64, 65, 200, 2**31] + ([-1, -64] if info.min < 0 else []), np.int64)
+    shifts = shifts[(shifts >= info.min) & (shifts <= info.max)].astype(dtype)
+    a, b, s = owner(tv.Tavrel, x), owner(tv.Tavrel, y), owner(tv.Tavrel, shifts)
+    values = owner(tv.Tavrel, np.resize(x, len(shifts)))
+    for symbol in ("//", "%", "**"):
+        check(symbol, a, b, x, y, "division by zero and overflow")
+    for symbol in ("<<", ">>"):
+        check(symbol, values, s, np.resize(x, len(shifts)), shifts, "shift counts")
+    if info.min < 0:
+        with pytest.raises(ValueError, match=r"^Integers to negative integer powers are not allowed\.$"):
+            a ** b
+        with pytest.raises(ValueError, match=r"^Integers to negative integer powers are not allowed\.$"):
+            a ** -1
+        empty = tv.Tavrel([0], tv.int8)
+        assert (empty ** -1).size == 0
+        with pytest.raises(ValueError, match="negative integer powers"):
+            a **= b  # refused after the first element: nothing is written
+        np.testing.assert_array_equal(np.asarray(a), x)
+
+
+def test_float_edge_rules():
+    x = np.array([5.0, -5.0, 5.0, 0.0, np.inf, -0.0, np.nan, 3e38, -7.5, 7.5])
+    y = np.array([-3.0, 3.0, 0.0, 2.0, 2.0, 5.0, 1.0, 1e-38, np.inf, -np.inf])
+    for t in (np.float32, np.float64):
+        a, b = owner(tv.Tavrel, x.astype(t)), owner(tv.Tavrel, y.astype(t))
+        for symbol in ("//", "%"):
+            check(symbol, a, b, x.astype(t), y.astype(t))
+        # The shortcuts NumPy takes for an exponent shared by the run.
+        special = np.array([-0.0, -np.inf, np.inf, np.nan, 4.0, -4.0], t)
+        c = owner(tv.Tavrel, special)
+        for e in (-1, 0, 0.5, 1, 2, 2.0, np.float64(0.5)):
+            check("**", c, e, special, e, repr(e))
+
+
+def test_bool_rules():
+    b = owner(tv.Tavrel, np.array([True, False, True]))
+    with pytest.raises(ValueError, match=r"^numpy boolean subtract, the `-` operator, is not supported"):
+        b - b
+    with pytest.raises(ValueError, match=r"^The numpy boolean negative, the `-` operator, is not supported, use the "
+                       r"`~` operator or the logical_not function instead\.$"):
+        -b
+    np.testing.assert_array_equal(np.asarray(~b), [False, True, False], strict=True)
+    np.testing.assert_array_equal(np.asarray(b ^ b), [False] * 3, strict=True)
+    for symbol in ("//", "%", "**", "<<", ">>"):
+        check(symbol, b, b, np.asarray(b), np.asarray(b))
+
+
+@pytest.mark.parametrize("dtype", [tv.char, tv.vfloat3, tv.vdouble2], ids=str)
+def test_new_operators_refuse_char_and_vectors(dtype):
+    a = tv.Tavrel([2], dtype)
+    operations = {"negative": operator.neg, "positive": operator.pos, "absolute": abs, "invert": operator.invert,
+                  "power": lambda x: x ** 2, "floor_divide": lambda x: x // x, "remainder": lambda x: 3 % x,
+                  "bitwise_xor": lambda x: x ^ x, "left_shift": lambda x: x << 1, "right_shift": lambda x: x >> x}
+    for name, f in operations.items():
+        with pytest.raises(ValueError, match=f"'{name}'.*{dtype.name}"):
+            f(a)
+    with pytest.raises(ValueError, match="'power'"):
+        a **= 2
+
+
+def test_inplace_on_a_target_whose_elements_overlap():
+    # NumPy computes every element from the values before the operation.
+    def strided(shape, strides):
+        return np.lib.stride_tricks.as_strided(np.arange(8.0), shape, strides, writeable=True)
+
+    for shape, strides in (((3,), (0,)), ((3, 3), (16, 8)), ((2, 3), (0, 8))):
+        for other in ("scalar", "self reversed"):
+            ours_nd, model = strided(shape, strides), strided(shape, strides)
+            r = tv.TavrelRef(ours_nd)[0]
+            if other == "scalar":
+                r += 1
+                model += 1
+            else:
+                r *= r[::-1]
+                model *= model[::-1]
+            np.testing.assert_array_equal(ours_nd, model, err_msg=f"{shape} {strides} {other}")
+    block = np.arange(4.0)
+    twice = tv.SOArrayRef([block, block])
+    twice *= 2
+    np.testing.assert_array_equal(block, [0, 2, 4, 6])
+
+
+@pytest.mark.parametrize("dtype", NUMERIC, ids=str)
+def test_numpy_scalars_are_assigned_with_numpy_casts(dtype):
+    for value in NUMPY_SCALARS + [np.float64(-2.7), np.float64(np.nan), np.float32(1e20), np.float16(2.5)]:
+        model = np.zeros((2, 3), NUMPY_OF[dtype])
+        a = owner(tv.SOArray, model)
+        with np.errstate(all="ignore"), warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            try:
+                model[0] = value
+            except (OverflowError, ValueError) as e:  # signed integers take numbers as Python values
+                with pytest.raises(type(e)):
+                    a[0] = value
+                with pytest.raises(type(e)):
+                    a.fill(value)
+                continue
+            a[0] = value
+            np.testing.assert_array_equal(np.asarray(a), model, strict=True, err_msg=repr(value))
+            model.fill(value)
+            a.fill(value)
+        np.testing.assert_array_equal(np.asarray(a), model, strict=True, err_msg=repr(value))

@@ -175,7 +175,7 @@ HOSTILE = [
     ("huge negative index", lambda: tv.TavrelRef(np.zeros(3))[0, -2**62]),
     ("slice with object bounds", lambda: tv.TavrelRef(np.zeros(3))[0, "a":]),
     ("too many indices", lambda: tv.TavrelRef(np.zeros(3))[0, 0, 0]),
-    ("operand of another layout", lambda: tv.Tavrel([3]) + tv.SOArray([3])),
+    ("operand of an unknown type", lambda: tv.Tavrel([3]) + [1, 2]),
     ("operand that does not broadcast", lambda: tv.Tavrel([3]) + np.zeros(4, np.float32)),
     ("integer operand beyond 64 bits", lambda: tv.Tavrel([3]) + 2**64),
     ("byte-swapped ndarray operand", lambda: tv.Tavrel([3]) + np.zeros(3, ">c16")),

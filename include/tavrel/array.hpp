@@ -1,12 +1,16 @@
 // The array record ArrayImpl<Layout, Storage>: a strided N-dimensional array of
 // up to 10 axes whose elements may lie in several memory blocks. One axis may
 // be indirect: instead of a byte step it selects a block address from a table.
+// buffer_axis names it (-1 for none) in both layouts.
 //
 // Element location, starting from a = data and walking axes k = 0 .. ndim-1:
-//   Tavrel layout, k == buffer_axis: a = table a's entry (axis_offsets[k] + i*strides[k])
-//   Tavrel layout, other axes:       a += axis_offsets[k] + i*strides[k]   (bytes)
-//   SOArray layout, axis_offsets[k] < 0:  a += i*strides[k]
-//   SOArray layout, axis_offsets[k] >= 0: a = *(a + i*strides[k]) + axis_offsets[k]
+//   Tavrel layout, k == buffer_axis:  a = table a's entry (axis_offsets[k] + i*strides[k])
+//   Tavrel layout, other axes:        a += axis_offsets[k] + i*strides[k]   (bytes)
+//   SOArray layout, k == buffer_axis: a = *(a + i*strides[k]) + axis_offsets[k]
+//   SOArray layout, other axes:       a += i*strides[k]   (axis_offsets[k] is -1)
+// The SOArray offset added after the lookup may have any sign (a reversed
+// source moves the start of each block backwards), so only buffer_axis tells
+// which axis is indirect.
 // A Tavrel record that has an indirect axis but no direct axis after it to carry
 // a byte offset applied after the lookup keeps that offset in axis_offsets[ndim]
 // (the slot after the last axis, 0 otherwise); see tavrel_post_offset().
@@ -21,6 +25,8 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "tavrel/dispatch.hpp"
 #include "tavrel/element_types.hpp"
@@ -96,13 +102,13 @@ struct TavrelOffsetsPolicy : LayoutPolicy<TavrelOffsetsPolicy> {
     }
 };
 
-// SOArray layout: axis_offsets[k] >= 0 marks an indirect axis whose strides are
-// bytes between table entries; the entry is the byte offset added after the lookup.
+// SOArray layout: the indirect axis buffer_axis steps in bytes between table
+// entries; its axis_offsets entry is the byte offset added after the lookup.
 struct SOArrayPolicy : LayoutPolicy<SOArrayPolicy> {
     static constexpr const char* layout_word = "SOArray";
     static constexpr std::int64_t direct_offset = -1;
     static constexpr std::int64_t ref_table_stride = 8;
-    bool is_indirect(std::int64_t k) const noexcept { return axis_offsets[k] >= 0; }
+    bool is_indirect(std::int64_t k) const noexcept { return k == buffer_axis; }
 };
 
 // The element buffer of an Owner: from malloc, as NumPy's own buffers, with huge
@@ -134,14 +140,33 @@ struct OwnerPolicy : StoragePolicy<OwnerPolicy>, OwnerTag {
     OwnedBuffer owned_buffer;
 };
 
+// The table of block addresses lives in the record (buffers) for up to
+// kMaxBlocks blocks and in extra_buffers, owned with the record, beyond that.
 struct RefPolicy : StoragePolicy<RefPolicy>, RefTag {
     static constexpr const char* storage_word = "Ref";
     std::array<void*, kMaxBlocks> buffers{};
+    std::vector<void*> extra_buffers;
+
+    void** block_table() noexcept { return extra_buffers.empty() ? buffers.data() : extra_buffers.data(); }
 };
 
 struct ViewPolicy : StoragePolicy<ViewPolicy>, ViewTag {
     static constexpr const char* storage_word = "View";
 };
+
+// The element-wise operations, named after the NumPy functions they follow:
+// add, subtract, multiply, true_divide, the six comparisons, logical_and,
+// logical_or, bitwise_and, bitwise_or, floor_divide, remainder, power,
+// bitwise_xor, left_shift, right_shift.
+enum class BinOp : std::int32_t {
+    add, sub, mul, div, eq, ne, lt, le, gt, ge, logical_and, logical_or, bit_and, bit_or,
+    floor_div, mod, pow, bit_xor, lshift, rshift
+};
+// negative, positive, absolute, invert.
+enum class UnaryOp : std::int32_t { negative, positive, absolute, invert };
+
+// A read-only operand of either layout and any storage; defined below.
+struct ArrayOperand;
 
 template <class Layout, class Storage>
 class ArrayImpl;
@@ -280,35 +305,45 @@ public:
     void reduce_into(Reduction op, ReduceAxes axes, std::optional<DType> dtype, const OutView& out,
                      const std::optional<Scalar>& initial = std::nullopt) const;
 
-#define TAVREL_DECLARE_BINARY(op)                                  \
-    template <SameLayoutArray<Layout> Other>                        \
-    Owner operator op(const Other& other) const;                   \
-    Owner operator op(const Scalar& other) const;
-    TAVREL_DECLARE_BINARY(+)
-    TAVREL_DECLARE_BINARY(-)
-    TAVREL_DECLARE_BINARY(*)
-    TAVREL_DECLARE_BINARY(/)
-    TAVREL_DECLARE_BINARY(==)
-    TAVREL_DECLARE_BINARY(!=)
-    TAVREL_DECLARE_BINARY(<)
-    TAVREL_DECLARE_BINARY(<=)
-    TAVREL_DECLARE_BINARY(>)
-    TAVREL_DECLARE_BINARY(>=)
-    TAVREL_DECLARE_BINARY(&&)
-    TAVREL_DECLARE_BINARY(||)
-#undef TAVREL_DECLARE_BINARY
+    // The operators, one entry each for an array operand of either layout, a
+    // weak (Python) scalar, and no operand; `reflected` puts the operand on the
+    // left. The result of a binary operation is an Owner of this layout; an
+    // in-place operation writes into this array.
+    Owner binary(BinOp op, const ArrayOperand& other, bool reflected = false) const;
+    Owner binary(BinOp op, const Scalar& weak_other, bool reflected = false) const;
+    ArrayImpl& inplace(BinOp op, const ArrayOperand& other);
+    ArrayImpl& inplace(BinOp op, const Scalar& weak_other);
+    Owner unary(UnaryOp op) const;
 
-#define TAVREL_DECLARE_INPLACE(op)                                 \
-    template <SameLayoutArray<Layout> Other>                        \
-    ArrayImpl& operator op(const Other& other);                    \
-    ArrayImpl& operator op(const Scalar& other);
-    TAVREL_DECLARE_INPLACE(+=)
-    TAVREL_DECLARE_INPLACE(-=)
-    TAVREL_DECLARE_INPLACE(*=)
-    TAVREL_DECLARE_INPLACE(/=)
-    TAVREL_DECLARE_INPLACE(&=)
-    TAVREL_DECLARE_INPLACE(|=)
-#undef TAVREL_DECLARE_INPLACE
+#define TAVREL_DEFINE_BINARY(symbol, op)                                                     \
+    template <SameLayoutArray<Layout> Other>                                                  \
+    Owner operator symbol(const Other& other) const { return binary(BinOp::op, ArrayOperand(other)); } \
+    Owner operator symbol(const Scalar& other) const { return binary(BinOp::op, other); }
+    TAVREL_DEFINE_BINARY(+, add)
+    TAVREL_DEFINE_BINARY(-, sub)
+    TAVREL_DEFINE_BINARY(*, mul)
+    TAVREL_DEFINE_BINARY(/, div)
+    TAVREL_DEFINE_BINARY(==, eq)
+    TAVREL_DEFINE_BINARY(!=, ne)
+    TAVREL_DEFINE_BINARY(<, lt)
+    TAVREL_DEFINE_BINARY(<=, le)
+    TAVREL_DEFINE_BINARY(>, gt)
+    TAVREL_DEFINE_BINARY(>=, ge)
+    TAVREL_DEFINE_BINARY(&&, logical_and)
+    TAVREL_DEFINE_BINARY(||, logical_or)
+#undef TAVREL_DEFINE_BINARY
+
+#define TAVREL_DEFINE_INPLACE(symbol, op)                                                    \
+    template <SameLayoutArray<Layout> Other>                                                  \
+    ArrayImpl& operator symbol(const Other& other) { return inplace(BinOp::op, ArrayOperand(other)); } \
+    ArrayImpl& operator symbol(const Scalar& other) { return inplace(BinOp::op, other); }
+    TAVREL_DEFINE_INPLACE(+=, add)
+    TAVREL_DEFINE_INPLACE(-=, sub)
+    TAVREL_DEFINE_INPLACE(*=, mul)
+    TAVREL_DEFINE_INPLACE(/=, div)
+    TAVREL_DEFINE_INPLACE(&=, bit_and)
+    TAVREL_DEFINE_INPLACE(|=, bit_or)
+#undef TAVREL_DEFINE_INPLACE
 
 private:
     static Storage copy_storage(const ArrayImpl& other) {
@@ -326,7 +361,7 @@ private:
 
     void repoint_data(const ArrayImpl& other) noexcept {
         if constexpr (is_ref) {
-            this->data = this->buffers.data();
+            this->data = this->block_table();
         } else if constexpr (is_owner) {
             this->data = this->owned_buffer.get();
         } else {
@@ -349,6 +384,25 @@ using TavrelView = ArrayImpl<TavrelOffsetsPolicy, ViewPolicy>;
 using SOArray = ArrayImpl<SOArrayPolicy, OwnerPolicy>;
 using SOArrayRef = ArrayImpl<SOArrayPolicy, RefPolicy>;
 using SOArrayView = ArrayImpl<SOArrayPolicy, ViewPolicy>;
+
+// An array of either layout as an operand: the View with its fields, which
+// addresses the same memory (the array must outlive the operand). A value
+// held as a Scalar becomes a 0-axis operand of its own type, which promotes as
+// an array does (a NumPy scalar, unlike a Python one, is not weak).
+struct ArrayOperand {
+    std::variant<TavrelView, SOArrayView> view;
+
+    template <class L, class S>
+    explicit ArrayOperand(const ArrayImpl<L, S>& array) : view(array.as_view()) {}
+
+    // The Scalar must outlive the operand.
+    static ArrayOperand of_value(const Scalar& value) {
+        TavrelView v;
+        v.dtype_ = scalar_dtype(value);
+        v.data = std::visit([](const auto& x) { return const_cast<void*>(static_cast<const void*>(&x)); }, value);
+        return ArrayOperand(v);
+    }
+};
 
 // Builds a dense row-major Owner of the given shape; refuses more than 10 axes,
 // negative sizes and element or byte counts that overflow 64 bits.

@@ -1,0 +1,57 @@
+#include "lifetime.hpp"
+
+namespace pytavrel {
+
+namespace {
+
+// The slot follows pybind11's instance data, which every class of the module
+// starts with (none of them has a __dict__).
+constexpr Py_ssize_t kAnchorOffset = sizeof(py::detail::instance);
+
+PyObject*& anchor_slot(PyObject* self) {
+    return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + kAnchorOffset);
+}
+
+extern "C" int traverse_anchor(PyObject* self, visitproc visit, void* arg) {
+    Py_VISIT(anchor_slot(self));
+    Py_VISIT(Py_TYPE(self));
+    return 0;
+}
+
+extern "C" int clear_anchor(PyObject* self) {
+    Py_CLEAR(anchor_slot(self));
+    return 0;
+}
+
+// The record is destroyed before its anchor is released, so nothing is freed
+// while the record could still reach it.
+extern "C" void dealloc_anchored(PyObject* self) {
+    PyObject* anchor = anchor_slot(self);
+    anchor_slot(self) = nullptr;
+    py::detail::pybind11_object_dealloc(self);
+    Py_XDECREF(anchor);
+}
+
+}  // namespace
+
+py::custom_type_setup anchored_class() {
+    return py::custom_type_setup([](PyHeapTypeObject* heap_type) {
+        PyTypeObject* type = &heap_type->ht_type;
+        if (type->tp_basicsize != kAnchorOffset || type->tp_dictoffset != 0)
+            py::pybind11_fail(std::string(type->tp_name) + ": unexpected instance layout for the anchor slot");
+        type->tp_basicsize += static_cast<Py_ssize_t>(sizeof(PyObject*));
+        type->tp_flags |= Py_TPFLAGS_HAVE_GC;
+        type->tp_traverse = traverse_anchor;
+        type->tp_clear = clear_anchor;
+        type->tp_dealloc = dealloc_anchored;
+    });
+}
+
+void set_anchor(py::handle obj, py::handle anchor) {
+    PyObject*& slot = anchor_slot(obj.ptr());
+    Py_XSETREF(slot, Py_NewRef(anchor.ptr()));
+}
+
+py::handle anchor_of(py::handle obj) { return anchor_slot(obj.ptr()); }
+
+}  // namespace pytavrel

@@ -1,0 +1,46 @@
+// What keeps the memory of a Ref, a View or an iterator alive. Their records
+// hold raw addresses; the Python object holds one strong reference, its
+// anchor, in a slot after pybind11's instance data:
+//   a Ref:      the ndarray it wraps, or the tuple of the ndarrays it gathers;
+//   a View:     the root that owns what it addresses: the Owner, or the Ref
+//               whose table of block addresses it reads (never an
+//               intermediate View, so chains of derived Views stay one link
+//               deep, as NumPy's views keep only their base);
+//   an iterator: the root of the array it walks.
+// The slot is traversed and cleared by Python's cycle collector, so cycles
+// through it (an ndarray subclass holding a Ref of itself) are collected.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace pytavrel {
+
+namespace py = pybind11;
+
+// The class attribute that gives a class's instances the anchor slot and makes
+// them visible to the cycle collector.
+py::custom_type_setup anchored_class();
+
+// Sets the anchor of obj (an instance of an anchored class), replacing any earlier one.
+void set_anchor(py::handle obj, py::handle anchor);
+
+// The anchor of obj, or a null handle when it has none.
+py::handle anchor_of(py::handle obj);
+
+// A Python object of class T returned from a binding: its signature names T.
+template <class T>
+struct ObjectOf {
+    py::object value;
+};
+
+}  // namespace pytavrel
+
+namespace pybind11::detail {
+
+template <class T>
+struct type_caster<pytavrel::ObjectOf<T>> {
+    static constexpr auto name = make_caster<T>::name;
+    static handle cast(pytavrel::ObjectOf<T> src, return_value_policy, handle) { return src.value.release(); }
+};
+
+}  // namespace pybind11::detail

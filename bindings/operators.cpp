@@ -1,0 +1,187 @@
+#include "operators.hpp"
+
+#include <pybind11/numpy.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "numpy_interop.hpp"
+#include "scalar_caster.hpp"
+#include "tavrel/dispatch.hpp"
+
+namespace pytavrel {
+namespace {
+
+using tavrel::BinOp;
+using tavrel::DType;
+using tavrel::Kind;
+
+// The Python class of an array type, looked up once (classes are registered
+// before any operator runs).
+template <class Array>
+PyTypeObject* python_class() {
+    static PyTypeObject* const type = reinterpret_cast<PyTypeObject*>(py::type::handle_of<Array>().ptr());
+    return type;
+}
+
+// Sets out to the operand of an array of the module, of either layout.
+template <class... Arrays>
+bool load_module_array(py::handle obj, std::optional<tavrel::ArrayOperand>& out) {
+    PyTypeObject* type = Py_TYPE(obj.ptr());
+    const auto load = [&]<class Array>() {
+        if (type != python_class<Array>() && !PyType_IsSubtype(type, python_class<Array>())) return false;
+        out.emplace(obj.cast<const Array&>());
+        return true;
+    };
+    return (load.template operator()<Arrays>() || ...);
+}
+
+// Whether obj is a NumPy number or boolean scalar (numpy.number, numpy.bool;
+// not datetimes, timedeltas, strings or void). The classes are looked up once
+// NumPy has been imported: no NumPy scalar exists before.
+bool is_numpy_number(PyObject* obj) {
+    static PyObject* number = nullptr;
+    static PyObject* boolean = nullptr;
+    if (!number) {
+        PyObject* numpy = PyImport_GetModule(py::str("numpy").ptr());
+        if (!numpy) {
+            PyErr_Clear();
+            return false;
+        }
+        boolean = PyObject_GetAttrString(numpy, "bool");
+        number = boolean ? PyObject_GetAttrString(numpy, "number") : nullptr;
+        Py_DECREF(numpy);
+        if (!number) throw py::error_already_set();
+    }
+    return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(number)) ||
+           PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(boolean));
+}
+
+// The element type of a NumPy number from its buffer format; half and
+// extended precision, which no array holds, are told apart for the caller.
+enum class NumpyNumber { none, element, half, extended };
+
+NumpyNumber numpy_number_type(std::string_view format, std::int64_t itemsize, DType& type) {
+    while (!format.empty() && (format.front() == '@' || format.front() == '=' || format.front() == '<'))
+        format.remove_prefix(1);
+    const bool complex = !format.empty() && format.front() == 'Z';
+    if (complex) format.remove_prefix(1);
+    if (format.size() != 1) return NumpyNumber::none;
+    const char c = format.front();
+    if (complex) {
+        if (c == 'f') type = DType::complex64;
+        else if (c == 'd') type = DType::complex128;
+        else if (c == 'g') type = DType::complex256;
+        else return NumpyNumber::none;
+        return NumpyNumber::element;
+    }
+    switch (c) {
+        case '?': type = DType::bool_; return NumpyNumber::element;
+        case 'e': return NumpyNumber::half;
+        case 'f': type = DType::float32; return NumpyNumber::element;
+        case 'd': type = DType::float64; return NumpyNumber::element;
+        case 'g': return NumpyNumber::extended;
+        case 'b': case 'h': case 'i': case 'l': case 'q': {
+            constexpr DType signed_types[] = {DType::int8, DType::int16, DType::int32, DType::int64};
+            type = signed_types[itemsize == 1 ? 0 : itemsize == 2 ? 1 : itemsize == 4 ? 2 : 3];
+            return NumpyNumber::element;
+        }
+        case 'B': case 'H': case 'I': case 'L': case 'Q': {
+            constexpr DType unsigned_types[] = {DType::uint8, DType::uint16, DType::uint32, DType::uint64};
+            type = unsigned_types[itemsize == 1 ? 0 : itemsize == 2 ? 1 : itemsize == 4 ? 2 : 3];
+            return NumpyNumber::element;
+        }
+        default: return NumpyNumber::none;
+    }
+}
+
+bool is_comparison_or_logical(BinOp op) {
+    return (op >= BinOp::eq && op <= BinOp::ge) || op == BinOp::logical_and || op == BinOp::logical_or;
+}
+
+// Reads a NumPy number into out: half precision as float32 (exact), extended
+// precision as complex256 with a zero imaginary part (exact).
+NumpyNumber read_numpy_number(PyObject* o, tavrel::Scalar& out) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(o, &view, PyBUF_FORMAT) != 0) {
+        PyErr_Clear();
+        return NumpyNumber::none;
+    }
+    DType type = DType::bool_;
+    NumpyNumber number = numpy_number_type(view.format ? view.format : "B", view.itemsize, type);
+    const auto read = [&]<class T>() {
+        T v;
+        std::memcpy(static_cast<void*>(&v), view.buf, sizeof v);
+        out = tavrel::Scalar(std::in_place_type<T>, v);
+    };
+    if (number == NumpyNumber::element && view.len != tavrel::itemsize_of(type)) number = NumpyNumber::none;
+    if (number == NumpyNumber::element) tavrel::dispatch(type, read);
+    long double extended = 0;
+    if (number == NumpyNumber::extended && view.len != static_cast<Py_ssize_t>(sizeof extended))
+        number = NumpyNumber::none;
+    if (number == NumpyNumber::extended) {
+        std::memcpy(&extended, view.buf, sizeof extended);
+        out = tavrel::Scalar(std::in_place_type<std::complex<long double>>, extended, 0.0L);
+    }
+    PyBuffer_Release(&view);
+    if (number == NumpyNumber::half) {
+        const double v = PyFloat_AsDouble(o);
+        if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+        out = tavrel::Scalar(std::in_place_type<float>, static_cast<float>(v));
+    }
+    return number;
+}
+
+// A NumPy number as a strong scalar of the operator `op` with an array of
+// type self_type: its value in out.value and a 0-axis operand over it.
+// Returns false for NumPy scalars that are not numbers.
+bool load_numpy_number(PyObject* o, DType self_type, BinOp op, OtherOperand& out) {
+    switch (read_numpy_number(o, out.value)) {
+        case NumpyNumber::none: return false;
+        case NumpyNumber::element: break;
+        case NumpyNumber::half:
+            // Promotes as float32 would, except with booleans and 8-bit integers,
+            // where NumPy's result is a half, which no array holds.
+            if ((self_type == DType::bool_ || self_type == DType::int8 || self_type == DType::uint8) &&
+                !is_comparison_or_logical(op))
+                throw py::type_error("Unsupported type: float16!");
+            break;
+        case NumpyNumber::extended:
+            // With a real array NumPy computes in extended precision, which no
+            // array holds; comparisons and complex arrays take it as complex256.
+            if (!is_comparison_or_logical(op) && tavrel::kind_of(self_type) != Kind::complex)
+                throw py::type_error("Unsupported type: float128!");
+            break;
+    }
+    out.array.emplace(tavrel::ArrayOperand::of_value(out.value));
+    out.taken = true;
+    return true;
+}
+
+}  // namespace
+
+bool numpy_number_value(py::handle obj, tavrel::Scalar& out) {
+    return is_numpy_number(obj.ptr()) && read_numpy_number(obj.ptr(), out) != NumpyNumber::none;
+}
+
+void classify_operand(py::handle obj, DType self_type, BinOp op, OtherOperand& out) {
+    PyObject* o = obj.ptr();
+    if (PyFloat_CheckExact(o) || PyLong_CheckExact(o) || PyBool_Check(o) || PyComplex_CheckExact(o)) {
+        out.taken = scalar_from_python(obj, true, out.value);
+        return;
+    }
+    if (load_module_array<tavrel::Tavrel, tavrel::TavrelRef, tavrel::TavrelView, tavrel::SOArray,
+                          tavrel::SOArrayRef, tavrel::SOArrayView>(obj, out.array)) {
+        out.taken = true;
+        return;
+    }
+    if (py::isinstance<py::array>(obj)) {
+        out.array.emplace(pyarray_to_view<tavrel::TavrelView>(py::reinterpret_borrow<py::array>(obj)));
+        out.taken = true;
+        return;
+    }
+    if (is_numpy_number(o) && load_numpy_number(o, self_type, op, out)) return;
+    out.taken = scalar_from_python(obj, true, out.value);
+}
+
+}  // namespace pytavrel

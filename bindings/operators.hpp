@@ -1,0 +1,145 @@
+// The operators of the array classes. Each operator name is one registration
+// that takes any object and classifies it once: an array of the module (either
+// layout, any storage), an ndarray, a NumPy scalar (strong: it promotes as a
+// 0-axis array of its type) or a Python scalar (weak). Anything else gives
+// NotImplemented, so that Python tries the other operand's method.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <optional>
+
+#include "scalar_caster.hpp"
+#include "tavrel/array.hpp"
+
+namespace pytavrel {
+
+namespace py = pybind11;
+
+// The other operand of an operator, as classified. Not copyable: a strong
+// scalar's operand addresses `value`.
+struct OtherOperand {
+    OtherOperand() = default;
+    OtherOperand(const OtherOperand&) = delete;
+    OtherOperand& operator=(const OtherOperand&) = delete;
+
+    bool taken = false;                         // false: the operators do not take this object
+    std::optional<tavrel::ArrayOperand> array;  // set for arrays, ndarrays and NumPy scalars
+    tavrel::Scalar value;                       // a weak scalar, or a NumPy scalar's value
+};
+
+// Classifies obj as the other operand of `op` with an array of type self_type.
+// Raises what converting it raises (a string of several characters, an integer
+// beyond 64 bits, an ndarray of a type no array holds, a NumPy scalar whose
+// result type has no element type here).
+void classify_operand(py::handle obj, tavrel::DType self_type, tavrel::BinOp op, OtherOperand& out);
+
+// The value of a NumPy scalar of a numeric type (half precision as float32,
+// extended precision as complex256); false for other objects.
+bool numpy_number_value(py::handle obj, tavrel::Scalar& out);
+
+// A value assigned to elements: a NumPy number is cast into numeric elements
+// as NumPy casts an array (unsafe casting); a Python value, and any value
+// assigned to characters or vectors, converts as a weak scalar (its value must
+// fit the element type).
+struct AssignedValue {
+    tavrel::Scalar value;
+    bool numpy_number = false;
+};
+
+// Whether a NumPy number is cast into elements of the target type. NumPy
+// converts integer and floating scalars for signed integers as Python values
+// (truncated, and refused when they do not fit or are not finite).
+inline bool assigned_by_cast(const tavrel::Scalar& number, tavrel::DType target) {
+    const tavrel::Kind kind = tavrel::kind_of(tavrel::scalar_dtype(number));
+    const bool converted_as_python = tavrel::kind_of(target) == tavrel::Kind::signed_int &&
+                                     (tavrel::is_integer(tavrel::scalar_dtype(number)) || kind == tavrel::Kind::floating);
+    return tavrel::is_numeric(target) && !converted_as_python;
+}
+
+template <class Array>
+void fill_with(const Array& a, const AssignedValue& v) {
+    if (v.numpy_number && assigned_by_cast(v.value, a.dtype())) a.as_view().assign(tavrel::ArrayOperand::of_value(v.value));
+    else a.fill(v.value);
+}
+
+template <class Array>
+py::object binary_operator(const Array& self, py::handle other, tavrel::BinOp op, bool reflected) {
+    OtherOperand operand;
+    classify_operand(other, self.dtype(), op, operand);
+    if (!operand.taken) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    if (operand.array) return py::cast(self.binary(op, *operand.array, reflected));
+    return py::cast(self.binary(op, operand.value, reflected));
+}
+
+// Writes into self and returns self, the same Python object.
+template <class Array>
+py::object inplace_operator(Array& self, py::handle other, tavrel::BinOp op) {
+    OtherOperand operand;
+    classify_operand(other, self.dtype(), op, operand);
+    if (!operand.taken) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    if (operand.array) self.inplace(op, *operand.array);
+    else self.inplace(op, operand.value);
+    return py::cast(self, py::return_value_policy::reference);
+}
+
+template <class Array>
+void def_binary_operator(py::class_<Array, py::smart_holder>& cls, const char* name, const char* reflected_name,
+                         tavrel::BinOp op) {
+    cls.def(name, [op](const Array& a, const py::object& other) { return binary_operator(a, other, op, false); },
+            py::is_operator());
+    cls.def(reflected_name,
+            [op](const Array& a, const py::object& other) { return binary_operator(a, other, op, true); },
+            py::is_operator());
+}
+
+template <class Array>
+void def_inplace_operator(py::class_<Array, py::smart_holder>& cls, const char* name, tavrel::BinOp op) {
+    cls.def(name, [op](Array& a, const py::object& other) { return inplace_operator(a, other, op); },
+            py::is_operator());
+}
+
+template <class Array>
+void def_unary_operator(py::class_<Array, py::smart_holder>& cls, const char* name, tavrel::UnaryOp op) {
+    cls.def(name, [op](const Array& a) { return a.unary(op); }, py::is_operator());
+}
+
+// The operators that came after the first table: unary forms, and the power,
+// floor division, remainder, exclusive-or and shift groups.
+template <class Array>
+void register_more_operators(py::class_<Array, py::smart_holder>& cls) {
+    using tavrel::BinOp;
+    using tavrel::UnaryOp;
+    def_unary_operator(cls, "__neg__", UnaryOp::negative);
+    def_unary_operator(cls, "__pos__", UnaryOp::positive);
+    def_unary_operator(cls, "__abs__", UnaryOp::absolute);
+    def_unary_operator(cls, "__invert__", UnaryOp::invert);
+    def_binary_operator(cls, "__pow__", "__rpow__", BinOp::pow);
+    def_binary_operator(cls, "__floordiv__", "__rfloordiv__", BinOp::floor_div);
+    def_binary_operator(cls, "__mod__", "__rmod__", BinOp::mod);
+    def_binary_operator(cls, "__xor__", "__rxor__", BinOp::bit_xor);
+    def_binary_operator(cls, "__lshift__", "__rlshift__", BinOp::lshift);
+    def_binary_operator(cls, "__rshift__", "__rrshift__", BinOp::rshift);
+    def_inplace_operator(cls, "__ipow__", BinOp::pow);
+    def_inplace_operator(cls, "__ifloordiv__", BinOp::floor_div);
+    def_inplace_operator(cls, "__imod__", BinOp::mod);
+    def_inplace_operator(cls, "__ixor__", BinOp::bit_xor);
+    def_inplace_operator(cls, "__ilshift__", BinOp::lshift);
+    def_inplace_operator(cls, "__irshift__", BinOp::rshift);
+}
+
+}  // namespace pytavrel
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<pytavrel::AssignedValue> {
+    PYBIND11_TYPE_CASTER(pytavrel::AssignedValue, make_caster<tavrel::Scalar>::name);
+
+    bool load(handle src, bool convert) {
+        value.numpy_number = pytavrel::numpy_number_value(src, value.value);
+        return value.numpy_number || pytavrel::scalar_from_python(src, convert, value.value);
+    }
+};
+
+}  // namespace pybind11::detail
