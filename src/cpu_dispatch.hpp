@@ -44,4 +44,11 @@ Fn select_kernel() noexcept {
     return active_isa() == Isa::avx2 ? &V::avx2 : &V::baseline;
 }
 
+// For a kernel whose body takes the register width as a parameter: Kernel on
+// the baseline, WideKernel compiled for AVX2. The two must give the same bits.
+template <class Kernel, class WideKernel, class Fn>
+Fn select_kernel() noexcept {
+    return active_isa() == Isa::avx2 ? &KernelVariants<WideKernel, Fn>::avx2 : &KernelVariants<Kernel, Fn>::baseline;
+}
+
 }  // namespace tavrel::engine

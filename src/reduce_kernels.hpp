@@ -8,6 +8,10 @@
 // are split in two at a multiple of the unroll factor. The unit-stride leaves
 // use GCC vector types, which the baseline build lowers to SSE2 and a wider
 // target to wider registers, with the same additions in the same order.
+//
+// The loops over one run are always inlined into the entry points that
+// reductions.cpp selects at load (cpu_dispatch.hpp), so that their AVX2
+// variants are compiled whole for that target.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <type_traits>
 
 #include "binary_kernels.hpp"
+#include "cpu_dispatch.hpp"
 #include "element_access.hpp"
 
 namespace tavrel::engine {
@@ -62,7 +67,7 @@ struct Pairwise {
         return half - half % 8;
     }
     template <std::int64_t Stride>
-    static T strided_leaf(const char* p, std::int64_t n, std::int64_t s) noexcept {
+    [[gnu::always_inline]] static T strided_leaf(const char* p, std::int64_t n, std::int64_t s) noexcept {
         const std::int64_t step = Stride ? Stride : s;
         if (n < 8) {
             T res{};
@@ -78,29 +83,74 @@ struct Pairwise {
         for (; i < n; ++i) res = plus(res, load<T>(p + i * step));
         return res;
     }
-    static T leaf(const char* p, std::int64_t n, std::int64_t s) noexcept {
+    [[gnu::always_inline]] static T leaf(const char* p, std::int64_t n, std::int64_t s) noexcept {
         if (s == static_cast<std::int64_t>(sizeof(T))) {
-            if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) return unit_leaf(p, n);
+            if constexpr (is_real) return unit_leaf(p, n);
             else return strided_leaf<sizeof(T)>(p, n, s);
         }
         return strided_leaf<0>(p, n, s);
     }
+    // leaf(p, n) + leaf(q, m). Unit-stride leaves are summed side by side:
+    // one leaf's additions form a single chain through the lanes, and two
+    // independent chains keep the adder busy while each waits on the last.
+    [[gnu::always_inline]] static T leaf_pair(const char* p, std::int64_t n, const char* q, std::int64_t m,
+                                              std::int64_t s) noexcept {
+        if constexpr (is_real) {
+            if (s == static_cast<std::int64_t>(sizeof(T)) && n >= 8 && m >= 8) {
+                Lanes r, u;
+                load_lanes(r, p, 0);
+                load_lanes(u, q, 0);
+                const std::int64_t n_full = n - n % 8, m_full = m - m % 8;
+                std::int64_t i = 8;
+                for (; i < n_full && i < m_full; i += 8) {
+                    add_lanes(r, p, i);
+                    add_lanes(u, q, i);
+                }
+                for (std::int64_t j = i; j < n_full; j += 8) add_lanes(r, p, j);
+                for (std::int64_t j = i; j < m_full; j += 8) add_lanes(u, q, j);
+                return finish(r, p, n_full, n) + finish(u, q, m_full, m);
+            }
+        }
+        return plus(leaf(p, n, s), leaf(q, m, s));
+    }
 
 private:
-    // The 8 accumulators as one vector value: lane j adds elements j, j+8, ...
-    static T unit_leaf(const char* p, std::int64_t n) noexcept {
-        typedef T Lanes __attribute__((vector_size(8 * sizeof(T))));
-        if (n < 8) return strided_leaf<sizeof(T)>(p, n, sizeof(T));
-        Lanes r, x;
-        std::memcpy(&r, p, sizeof r);
-        std::int64_t i = 8;
-        for (; i < n - n % 8; i += 8) {
-            std::memcpy(&x, p + i * static_cast<std::int64_t>(sizeof(T)), sizeof x);
-            r += x;
-        }
+    static constexpr bool is_real = std::is_same_v<T, float> || std::is_same_v<T, double>;
+    // The 8 accumulators, lane j adding elements j, j+8, ..., held in vectors
+    // of 32 bytes (one AVX2 register, two of the baseline's): one for floats,
+    // two for doubles. A single vector of 64 bytes would not stay in registers.
+    using Lane = std::conditional_t<is_real, T, float>;
+    typedef Lane Chunk __attribute__((vector_size(32)));
+    static constexpr int per_chunk = 32 / sizeof(Lane);
+    static constexpr int chunks = 8 / per_chunk;
+    struct Lanes {
+        Chunk part[chunks];
+        Lane operator[](int j) const noexcept { return part[j / per_chunk][j % per_chunk]; }
+    };
+
+    [[gnu::always_inline]] static void load_lanes(Lanes& r, const char* p, std::int64_t i) noexcept {
+#pragma GCC unroll 2
+        for (int k = 0; k < chunks; ++k) std::memcpy(&r.part[k], p + (i + k * per_chunk) * sizeof(T), sizeof(Chunk));
+    }
+    [[gnu::always_inline]] static void add_lanes(Lanes& r, const char* p, std::int64_t i) noexcept {
+        Lanes x;
+        load_lanes(x, p, i);
+#pragma GCC unroll 2
+        for (int k = 0; k < chunks; ++k) r.part[k] += x.part[k];
+    }
+    // The accumulators combined in NumPy's order, then the elements [i, n) left over.
+    [[gnu::always_inline]] static T finish(const Lanes& r, const char* p, std::int64_t i, std::int64_t n) noexcept {
         T res = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
         for (; i < n; ++i) res += load<T>(p + i * static_cast<std::int64_t>(sizeof(T)));
         return res;
+    }
+    [[gnu::always_inline]] static T unit_leaf(const char* p, std::int64_t n) noexcept {
+        if (n < 8) return strided_leaf<sizeof(T)>(p, n, sizeof(T));
+        Lanes r;
+        load_lanes(r, p, 0);
+        const std::int64_t full = n - n % 8;
+        for (std::int64_t i = 8; i < full; i += 8) add_lanes(r, p, i);
+        return finish(r, p, full, n);
     }
 };
 
@@ -111,7 +161,7 @@ struct Pairwise<std::complex<F>> {
     using C = std::complex<F>;
     static constexpr std::int64_t leaf_max = 64;
     static std::int64_t split(std::int64_t n) noexcept { return (n - n % 8) / 2; }
-    static C leaf(const char* p, std::int64_t n, std::int64_t s) noexcept {
+    [[gnu::always_inline]] static C leaf(const char* p, std::int64_t n, std::int64_t s) noexcept {
         if (n < 4) {
             C res{};
             for (std::int64_t i = 0; i < n; ++i) res += load<C>(p + i * s);
@@ -126,13 +176,43 @@ struct Pairwise<std::complex<F>> {
         for (; i < n; ++i) res += load<C>(p + i * s);
         return res;
     }
+    [[gnu::always_inline]] static C leaf_pair(const char* p, std::int64_t n, const char* q, std::int64_t m,
+                                              std::int64_t s) noexcept {
+        return leaf(p, n, s) + leaf(q, m, s);
+    }
 };
 
+// The recursion of NumPy's pairwise sum, kept on an explicit stack so that the
+// whole walk is inlined into its caller (and compiled for the caller's target):
+// each pending node holds its right half and, once summed, its left half.
 template <class T>
-T pairwise_sum(const char* p, std::int64_t n, std::int64_t s) noexcept {
-    if (n <= Pairwise<T>::leaf_max) return Pairwise<T>::leaf(p, n, s);
-    const std::int64_t half = Pairwise<T>::split(n);
-    return plus(pairwise_sum<T>(p, half, s), pairwise_sum<T>(p + half * s, n - half, s));
+[[gnu::always_inline]] inline T pairwise_sum(const char* p, std::int64_t n, std::int64_t s) noexcept {
+    using P = Pairwise<T>;
+    if (n <= P::leaf_max) return P::leaf(p, n, s);
+    struct Pending {
+        const char* right;
+        std::int64_t right_n;
+        T left;
+        bool left_done;
+    };
+    Pending stack[64];  // each split at least nearly halves n
+    int depth = 0;
+    for (;;) {
+        std::int64_t half = 0;
+        for (; n > P::leaf_max; n = half) {
+            half = P::split(n);
+            if (half <= P::leaf_max && n - half <= P::leaf_max) break;
+            stack[depth++] = {p + half * s, n - half, T{}, false};
+        }
+        T value = n > P::leaf_max ? P::leaf_pair(p, half, p + half * s, n - half, s) : P::leaf(p, n, s);
+        while (depth > 0 && stack[depth - 1].left_done) value = plus(stack[--depth].left, value);
+        if (depth == 0) return value;
+        Pending& top = stack[depth - 1];
+        top.left = value;
+        top.left_done = true;
+        p = top.right;
+        n = top.right_n;
+    }
 }
 
 // Equal runs of `length` values in separate blocks, read as one sequence:
@@ -171,7 +251,7 @@ T pairwise_sum(const BlockSequence& seq, std::int64_t first, std::int64_t n) noe
 
 // acc[i] += x[i].
 template <class T>
-void sum_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) {
+[[gnu::always_inline]] inline void sum_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) {
     constexpr auto item = static_cast<std::int64_t>(sizeof(T));
     if (sa == item && s == item) {
         for (std::int64_t i = 0; i < n; ++i) store<T>(acc + i * item, plus(load<T>(acc + i * item), load<T>(p + i * item)));
@@ -183,7 +263,7 @@ void sum_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::i
 // Integer sums read their input once and widen each value as they add it;
 // the order does not matter, the additions wrap.
 template <class Acc, class In>
-void widening_sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
+[[gnu::always_inline]] inline void widening_sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
     using U = std::make_unsigned_t<Acc>;
     constexpr auto item = static_cast<std::int64_t>(sizeof(In));
     U total = 0;
@@ -198,7 +278,7 @@ void widening_sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) 
 // acc += sum of the run: pairwise for floating, complex and vector values;
 // integers in any order (their additions wrap); bool as logical or.
 template <class T>
-void sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
+[[gnu::always_inline]] inline void sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
     if constexpr (std::is_same_v<T, bool>) {
         bool any = load<bool>(acc);
         for (std::int64_t i = 0; i < n && !any; ++i) any = load<bool>(p + i * s);
@@ -211,7 +291,7 @@ void sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
 }
 
 template <class Acc, class In>
-void widening_sum_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) {
+[[gnu::always_inline]] inline void widening_sum_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) {
     using U = std::make_unsigned_t<Acc>;
     for (std::int64_t i = 0; i < n; ++i) {
         const U x = static_cast<U>(static_cast<Acc>(load<In>(p + i * s)));
@@ -221,40 +301,49 @@ void widening_sum_slice(char* acc, std::int64_t sa, const char* p, std::int64_t 
 
 // ---- extremes ----
 
-// All lanes where a or b is NaN; one instruction for the baseline's registers.
+// Marks in `unordered` the lanes where a or b is NaN; one instruction for the
+// baseline's registers.
 template <class Mask, class Lanes>
-inline Mask either_unordered(Lanes a, Lanes b) noexcept {
+[[gnu::always_inline]] inline void mark_unordered(Mask& unordered, const Lanes& a, const Lanes& b) noexcept {
     if constexpr (sizeof(Lanes) == 16 && std::is_same_v<decltype(a[0] + 0), float>)
-        return reinterpret_cast<Mask>(__builtin_ia32_cmpunordps(a, b));
+        unordered |= reinterpret_cast<Mask>(__builtin_ia32_cmpunordps(a, b));
     else if constexpr (sizeof(Lanes) == 16)
-        return reinterpret_cast<Mask>(__builtin_ia32_cmpunordpd(a, b));
+        unordered |= reinterpret_cast<Mask>(__builtin_ia32_cmpunordpd(a, b));
     else
-        return (a != a) | (b != b);
+        unordered |= (a != a) | (b != b);
 }
 
 // Max or min of a unit-stride run of floats or doubles, starting from `best`;
-// NaN is watched beside the comparisons and reported through `nan`. Eight
-// independent accumulators of VectorBytes each (16: the baseline's registers).
-template <bool Max, class T, int VectorBytes = 16>
-T unit_extreme(const char* p, std::int64_t n, T best, bool& nan) noexcept {
+// NaN is watched beside the comparisons and reported through `nan`.
+// Independent accumulators of VectorBytes each (16 for the baseline's
+// registers, 32 for AVX2's) cover 128 bytes per step, so that element i of a
+// step meets the same accumulator lane, and the lanes are combined in the same
+// order, whatever the width: both widths give the same bits (signed zeros
+// included). The loops over accumulators are unrolled so that each stays in a
+// register.
+template <bool Max, class T, int VectorBytes>
+[[gnu::always_inline]] inline T unit_extreme(const char* p, std::int64_t n, T best, bool& nan) noexcept {
     typedef T Lanes __attribute__((vector_size(VectorBytes)));
     typedef decltype(Lanes{} < Lanes{}) Mask;
     constexpr std::int64_t lanes = VectorBytes / sizeof(T);
-    constexpr int accumulators = 8;
+    constexpr int accumulators = 128 / VectorBytes;
     constexpr std::int64_t step = accumulators * lanes;
     constexpr auto item = static_cast<std::int64_t>(sizeof(T));
     std::int64_t i = 0;
     if (n >= step) {
         Lanes acc[accumulators];
+#pragma GCC unroll 8
         for (auto& a : acc) a = Lanes{} + best;
         Mask unordered{};
         for (; i + step <= n; i += step) {
             Lanes x[accumulators];
+#pragma GCC unroll 8
             for (int k = 0; k < accumulators; ++k) {
                 std::memcpy(&x[k], p + (i + k * lanes) * item, sizeof x[k]);
                 acc[k] = (Max ? x[k] > acc[k] : x[k] < acc[k]) ? x[k] : acc[k];
             }
-            for (int k = 0; k < accumulators; k += 2) unordered |= either_unordered<Mask>(x[k], x[k + 1]);
+#pragma GCC unroll 8
+            for (int k = 0; k < accumulators; k += 2) mark_unordered(unordered, x[k], x[k + 1]);
         }
         for (std::int64_t j = 0; j < lanes; ++j) nan = nan || unordered[j] != 0;
         for (int k = 0; k < accumulators; ++k)
@@ -269,14 +358,15 @@ T unit_extreme(const char* p, std::int64_t n, T best, bool& nan) noexcept {
 }
 
 // acc = extreme(acc, run), NaN propagating: the first NaN met is the result.
-template <bool Max, class T>
-void extreme_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
+// VectorBytes: the register width of the target the loop is compiled for.
+template <bool Max, class T, int VectorBytes = 16>
+[[gnu::always_inline]] inline void extreme_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
     T best = load<T>(acc);
     if (has_nan(best)) return;
     if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
         if (s == static_cast<std::int64_t>(sizeof(T))) {
             bool nan = false;
-            best = unit_extreme<Max, T>(p, n, best, nan);
+            best = unit_extreme<Max, T, VectorBytes>(p, n, best, nan);
             if (nan) {
                 for (std::int64_t i = 0; i < n; ++i) {
                     const T x = load<T>(p + i * s);
@@ -296,13 +386,42 @@ void extreme_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
 
 // acc[i] = extreme(acc[i], x[i]).
 template <bool Max, class T>
-void extreme_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) {
+[[gnu::always_inline]] inline void extreme_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) {
     constexpr auto item = static_cast<std::int64_t>(sizeof(T));
     if (sa == item && s == item) {
         for (std::int64_t i = 0; i < n; ++i) store<T>(acc + i * item, pick<Max>(load<T>(acc + i * item), load<T>(p + i * item)));
     } else {
         for (std::int64_t i = 0; i < n; ++i) store<T>(acc + i * sa, pick<Max>(load<T>(acc + i * sa), load<T>(p + i * s)));
     }
+}
+
+// ---- entry points ----
+
+using RunLoop = void (*)(char* acc, const char* p, std::int64_t n, std::int64_t s);
+using SliceLoop = void (*)(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n);
+
+// A loop above as a kernel for select_kernel.
+template <auto Loop>
+struct ReduceKernel {
+    template <class... Args>
+    [[gnu::always_inline]] static void run(Args... args) {
+        Loop(args...);
+    }
+};
+
+// The loop with an AVX2 variant when Wide (types the compiler vectorises),
+// the baseline one alone otherwise.
+template <auto Loop, class Fn, bool Wide>
+Fn reduce_loop() noexcept {
+    if constexpr (Wide) return select_kernel<ReduceKernel<Loop>, Fn>();
+    else return Loop;
+}
+
+template <bool Max, class T>
+RunLoop extreme_run_loop() noexcept {
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
+        return select_kernel<ReduceKernel<&extreme_run<Max, T, 16>>, ReduceKernel<&extreme_run<Max, T, 32>>, RunLoop>();
+    else return reduce_loop<&extreme_run<Max, T>, RunLoop, vectorisable_v<T>>();
 }
 
 }  // namespace tavrel::engine

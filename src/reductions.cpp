@@ -177,8 +177,8 @@ void advance(Operand& op, std::int64_t k, std::int64_t bytes) {
 // ---- the accumulation walk ----
 
 struct Kernels {
-    void (*run)(char* acc, const char* p, std::int64_t n, std::int64_t s) = nullptr;
-    void (*slice)(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) = nullptr;
+    RunLoop run = nullptr;
+    SliceLoop slice = nullptr;
 };
 
 // Sum kernels reading `in` values into `acc` accumulators; empty when the
@@ -186,14 +186,18 @@ struct Kernels {
 Kernels sum_kernels(DType acc, DType in) {
     auto same = [&]<class T>() -> Kernels {
         if constexpr (std::is_same_v<T, char>) return {};
-        else return {&sum_run<T>, &sum_slice<T>};
+        else return {reduce_loop<&sum_run<T>, RunLoop, vectorisable_v<T>>(),
+                     reduce_loop<&sum_slice<T>, SliceLoop, vectorisable_v<T>>()};
     };
     if (acc == in) return dispatch(acc, same);
     if ((acc == DType::int64 || acc == DType::uint64) && (is_integer(in) || in == DType::bool_)) {
         auto widening = [&]<class In>() -> Kernels {
             if constexpr (std::is_integral_v<In> && !std::is_same_v<In, char>) {
-                if (acc == DType::int64) return {&widening_sum_run<std::int64_t, In>, &widening_sum_slice<std::int64_t, In>};
-                return {&widening_sum_run<std::uint64_t, In>, &widening_sum_slice<std::uint64_t, In>};
+                if (acc == DType::int64)
+                    return {reduce_loop<&widening_sum_run<std::int64_t, In>, RunLoop, true>(),
+                            reduce_loop<&widening_sum_slice<std::int64_t, In>, SliceLoop, true>()};
+                return {reduce_loop<&widening_sum_run<std::uint64_t, In>, RunLoop, true>(),
+                        reduce_loop<&widening_sum_slice<std::uint64_t, In>, SliceLoop, true>()};
             } else {
                 return {};
             }
@@ -207,7 +211,7 @@ template <bool Max>
 Kernels extreme_kernels(DType t) {
     auto by_type = [&]<class T>() -> Kernels {
         if constexpr (is_vector_v<T>) return {};
-        else return {&extreme_run<Max, T>, &extreme_slice<Max, T>};
+        else return {extreme_run_loop<Max, T>(), reduce_loop<&extreme_slice<Max, T>, SliceLoop, vectorisable_v<T>>()};
     };
     return dispatch(t, by_type);
 }

@@ -51,21 +51,22 @@ def run_child(args, force_baseline):
     return subprocess.run([sys.executable, *args], capture_output=True, text=True, env=env, cwd=HERE)
 
 
-def values(dtype, seed):
+def values(dtype, seed, length=LENGTH):
     rng = np.random.default_rng(seed)
     dtype = np.dtype(dtype)
     if dtype == np.bool_:
-        return rng.random(LENGTH) < 0.5
+        return rng.random(length) < 0.5
     if dtype.kind in "ui":
         info = np.iinfo(dtype)
-        return rng.integers(info.min, info.max, LENGTH, dtype=dtype, endpoint=True)
-    data = rng.normal(0, 1e4, LENGTH)
-    data[rng.integers(0, LENGTH, 200)] = rng.choice(FLOAT_SPECIALS, 200)
+        return rng.integers(info.min, info.max, length, dtype=dtype, endpoint=True)
+    data = rng.normal(0, 1e4, length)
+    specials = length // 5
+    data[rng.integers(0, length, specials)] = rng.choice(FLOAT_SPECIALS, specials)
     return data.astype(dtype)
 
 
 def owner_of(nd):
-    out = tv.Tavrel([len(nd)], DTYPE_OF[nd.dtype])
+    out = tv.Tavrel(list(nd.shape), DTYPE_OF[nd.dtype])
     out[...] = nd
     return out
 
@@ -73,7 +74,8 @@ def owner_of(nd):
 def digests():
     """A digest of the bytes of every result in a table of operations: each
     binary operation between arrays (contiguous, reversed, misaligned), with a
-    scalar, each conversion and fill, over the vectorised element types."""
+    scalar, each conversion, reduction and fill, over the vectorised element
+    types."""
     results = {}
 
     def record(label, compute):
@@ -107,6 +109,24 @@ def digests():
                     op(target, right)
                     return target
                 record(f"{dtype.__name__} a {symbol} b", bitwise)
+
+        # Reductions: a long run reaches deep into the pairwise tree; the same
+        # values without NaN let the extremes meet signed zeros and infinities;
+        # 2-D arrays (17 x 59 from the odd length, and 10 of its rows gathered)
+        # are reduced over each axis.
+        long_values = values(dtype, i + 300, 100_003)
+        no_nan = np.where(np.isnan(long_values), 0, long_values).astype(dtype) if np.dtype(dtype).kind == "f" else None
+        rows = values(dtype, i + 400).reshape(17, 59)
+        samples = {"long": owner_of(long_values), "long strided": owner_of(long_values)[1::3],
+                   "reversed": left[::-1], "matrix": owner_of(rows), "gathered": tv.TavrelRef(list(rows[:10]))}
+        if no_nan is not None:
+            samples["no nan"] = owner_of(no_nan)
+        for form, a in samples.items():
+            for method in ("sum", "mean", "min", "max"):
+                axes = [None, 0, 1] if form in ("matrix", "gathered") else [None]
+                for axis in axes:
+                    record(f"{dtype.__name__} {form} {method} axis={axis}",
+                           lambda: getattr(a, method)() if axis is None else getattr(a, method)(axis=axis))
 
         def filled(key):
             target = owner_of(values(dtype, i))
