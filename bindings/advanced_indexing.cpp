@@ -68,8 +68,9 @@ const tavrel::AdvancedIndex& AdvancedKey::finish() {
     py::tuple shape(ndim);
     for (std::int64_t k = 0; k < ndim; ++k) shape[static_cast<std::size_t>(k)] = index_.shape[k];
     for (std::int64_t j = 0; j < index_.count; ++j) {
-        Positions positions = Positions::ensure(broadcast_to(arrays[j], shape));
-        if (!positions) throw py::error_already_set();
+        // The converting constructor keeps NumPy's error (a MemoryError for a
+        // broadcast too large to copy), which ensure() would clear.
+        Positions positions(broadcast_to(arrays[j], shape));
         index_.positions[j] = positions.data();
         arrays_[j] = std::move(positions);
     }

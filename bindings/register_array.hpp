@@ -149,6 +149,13 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     register_more_operators(cls);
     register_pickling<Array>(cls);
     install_item_slots<Array>(cls);
+    // `value in a` as NumPy answers it: whether any element equals value.
+    cls.def("__contains__", [](const Array& a, const py::object& value) {
+        const py::object equal = binary_operator(a, value, tavrel::BinOp::eq, false);
+        if (equal.is(py::handle(Py_NotImplemented)))
+            throw py::type_error(std::string("'in' is not supported for ") + Py_TYPE(value.ptr())->tp_name);
+        return std::get<std::int64_t>(equal.cast<const typename Array::Owner&>().sum()) != 0;
+    });
 }
 
 // The three classes of one layout, in the order View, Ref, Owner, each followed

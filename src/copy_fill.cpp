@@ -132,14 +132,18 @@ ArrayImpl<Layout, OwnerPolicy> make_owner(const std::int64_t* sizes, std::int64_
         throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
                                     std::to_string(ndim));
     const std::int64_t item = itemsize_of(type);
+    // As NumPy does, the sizes other than 0 must multiply within 64 bits even
+    // when another size is 0: they give the strides.
     std::int64_t count = 1;
+    std::int64_t nonzero_count = 1;
     for (std::int64_t k = 0; k < ndim; ++k) {
         if (sizes[k] < 0) throw std::invalid_argument("negative dimensions are not allowed");
-        if (sizes[k] != 0 && count > std::numeric_limits<std::int64_t>::max() / sizes[k])
+        if (sizes[k] != 0 && nonzero_count > std::numeric_limits<std::int64_t>::max() / sizes[k])
             throw std::invalid_argument("array is too big: the number of elements overflows 64 bits");
+        if (sizes[k] != 0) nonzero_count *= sizes[k];
         count *= sizes[k];
     }
-    if (item != 0 && count > std::numeric_limits<std::int64_t>::max() / item)
+    if (item != 0 && nonzero_count > std::numeric_limits<std::int64_t>::max() / item)
         throw std::invalid_argument("array is too big: the number of bytes overflows 64 bits");
     ArrayImpl<Layout, OwnerPolicy> a;
     a.ndim_ = a.strides_count = a.axis_offsets_count = ndim;

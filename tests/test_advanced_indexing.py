@@ -1,6 +1,8 @@
 """NumPy's integer scalars, None, integer arrays and boolean masks as keys, read
 and written on every class and layout, against NumPy on the same data."""
 
+import os
+
 import numpy as np
 import pytest
 
@@ -181,3 +183,13 @@ def test_new_axes_keep_the_indirect_axis_working():
         np.testing.assert_array_equal(np.stack([np.asarray(r)[i] for i in range(3)])[:, 1], -np.ones((3, 4)))
         # Up to ten axes, counting the new ones.
         assert r[(None,) * 7].shape == (1,) * 7 + (3, 3, 4)
+
+
+@pytest.mark.skipif(bool(os.environ.get("TAVREL_SANITIZE")), reason="ASan aborts on a failed huge allocation")
+def test_index_arrays_too_large_to_copy_raise_memory_error():
+    x = tv.TavrelRef([np.arange(4.0)] * 11)
+    huge = np.broadcast_to(0, (2**40,))
+    with pytest.raises(MemoryError):
+        x[huge]
+    with pytest.raises(MemoryError):
+        x[huge] = 1.0

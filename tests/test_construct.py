@@ -38,7 +38,8 @@ def test_owner_arguments():
 
 
 @pytest.mark.parametrize("shape,message", [([1] * 11, "at most 10 axes"), ([2, -1], "negative"),
-                                           ([2**40, 2**40], "overflows"), ([2**31, 2**31, 8], "overflows")])
+                                           ([2**40, 2**40], "overflows"), ([2**31, 2**31, 8], "overflows"),
+                                           ([3, 0, 2**62], "overflows"), ([2, 2**62, 0], "overflows")])
 def test_owner_refuses_bad_shapes(shape, message):
     with pytest.raises(ValueError, match=message):
         tv.Tavrel(shape, tv.float64)

@@ -504,3 +504,14 @@ def test_numpy_scalars_are_assigned_with_numpy_casts(dtype):
             model.fill(value)
             a.fill(value)
         np.testing.assert_array_equal(np.asarray(a), model, strict=True, err_msg=repr(value))
+
+
+@pytest.mark.parametrize("cls", [tv.TavrelRef, tv.SOArrayRef])
+def test_membership_as_numpy(cls):
+    nd = np.arange(6.0).reshape(2, 3)
+    a = cls([nd, nd + 10])
+    model = np.stack([nd, nd + 10])
+    for value in (5.0, 14, 7.5, -1, np.float32(11.0)):
+        assert (value in a) == (value in model), value
+        assert (value in a[1, 0]) == (value in model[1, 0]), value
+    assert (0.0 in a[0, 0, :0]) is False
