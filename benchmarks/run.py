@@ -44,6 +44,12 @@ TARGETS = {
     "a[2:-2, ::2] view": 2.5,
     "for row in a (1000 rows)": 4.0,
     "repr 1000 f64": 0.5,
+    "ref.mean(axis=0) vs np.stack (30 frames)": 0.5,
+    "ref.mean(axis=0) vs stacked.mean(axis=0)": 1.1,
+    "ref.max(axis=0) vs np.stack": 0.5,
+    "ref.sum(axis=(1, 2)) vs np.stack": 0.5,
+    "np.mean(ref, axis=0) vs np.stack": 0.5,
+    "ref + 1.5 100 frames vs 10 x 10 frames": 1.1,
     "v[...] = nd f32 1e7": 1.0,
     "a[:, ::2] = nd 4000x2500 f64": 1.0,
 }
@@ -85,40 +91,24 @@ def owner_from(nd):
     return a
 
 
-def gather_up_to(count, frames):
-    """A Ref over `count` frames, or over as many as a Ref can gather when that is fewer."""
-    try:
-        return tv.TavrelRef(frames[:count]), count
-    except ValueError:
-        for fewer in range(count - 1, 0, -1):
-            try:
-                return tv.TavrelRef(frames[:fewer]), fewer
-            except ValueError:
-                continue
-        raise
-
-
 def frame_reduction_cases():
     rng = np.random.default_rng(2)
     frames = [rng.random((480, 640), dtype=np.float32) for _ in range(30)]
-    ref, count = gather_up_to(30, frames)
-    frames = frames[:count]
+    ref = tv.TavrelRef(frames)
     flat = np.stack(frames)
     fb = flat.nbytes
-    label = f"{count} frames 480x640 f32"
-    yield f"ref.mean(axis=0) vs np.stack ({label})", lambda: ref.mean(axis=0), lambda: np.stack(frames).mean(axis=0), fb
+    yield "ref.mean(axis=0) vs np.stack (30 frames)", lambda: ref.mean(axis=0), lambda: np.stack(frames).mean(axis=0), fb
     yield "ref.mean(axis=0) vs stacked.mean(axis=0)", lambda: ref.mean(axis=0), lambda: flat.mean(axis=0), fb
     yield "ref.max(axis=0) vs np.stack", lambda: ref.max(axis=0), lambda: np.stack(frames).max(axis=0), fb
     yield "ref.sum(axis=(1, 2)) vs np.stack", lambda: ref.sum(axis=(1, 2)), lambda: np.stack(frames).sum(axis=(1, 2)), fb
     yield "np.mean(ref, axis=0) vs np.stack", lambda: np.mean(ref, axis=0), lambda: np.mean(np.stack(frames), axis=0), fb
     many = [rng.random((480, 640), dtype=np.float32) for _ in range(100)]
-    ref100, count100 = gather_up_to(100, many)
+    ref100 = tv.TavrelRef(many)
     ref10 = tv.TavrelRef(many[:10])
-    repeat = count100 // 10
-    # The same number of elements both ways: one call over all frames against
-    # repeated calls over 10 of them.
-    yield (f"ref + 1.5 {count100} frames vs {repeat} x 10 frames", lambda: ref100 + 1.5,
-           lambda: [ref10 + 1.5 for _ in range(repeat)], 2 * ref100.nbytes)
+    # The same number of elements both ways: one call over 100 frames against
+    # ten calls over 10 of them.
+    yield ("ref + 1.5 100 frames vs 10 x 10 frames", lambda: ref100 + 1.5,
+           lambda: [ref10 + 1.5 for _ in range(10)], 2 * ref100.nbytes)
 
 
 def cases():

@@ -58,12 +58,7 @@ print(f"gather + normalise + reduce + slice + export: {t_ours * 1e3:.1f} ms here
 # The mean frame and the maximum projection of a clip, reduced where the frames
 # lie, beside the NumPy way of stacking the frames first.
 clip = [rng.random((480, 640), dtype=np.float32) for _ in range(30)]
-try:
-    gathered_clip = tv.TavrelRef(clip)
-except ValueError as refusal:  # a Ref that gathers fewer arrays: reduce the first ten
-    print(f"gathering 30 frames refused ({refusal}); using 10")
-    clip = clip[:10]
-    gathered_clip = tv.TavrelRef(clip)
+gathered_clip = tv.TavrelRef(clip)
 
 mean_frame, max_projection = gathered_clip.mean(axis=0), gathered_clip.max(axis=0)
 stacked_clip = np.stack(clip)
