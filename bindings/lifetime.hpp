@@ -33,6 +33,13 @@ struct ObjectOf {
     py::object value;
 };
 
+// A Python object that is one of the kinds Ts (classes, or tavrel::Scalar for
+// the scalar kinds): its signature names their union.
+template <class... Ts>
+struct ObjectOfEither {
+    py::object value;
+};
+
 }  // namespace pytavrel
 
 namespace pybind11::detail {
@@ -41,6 +48,14 @@ template <class T>
 struct type_caster<pytavrel::ObjectOf<T>> {
     static constexpr auto name = make_caster<T>::name;
     static handle cast(pytavrel::ObjectOf<T> src, return_value_policy, handle) { return src.value.release(); }
+};
+
+template <class T, class... Ts>
+struct type_caster<pytavrel::ObjectOfEither<T, Ts...>> {
+    static constexpr auto name = make_caster<T>::name + (... + (const_name(" | ") + make_caster<Ts>::name));
+    static handle cast(pytavrel::ObjectOfEither<T, Ts...> src, return_value_policy, handle) {
+        return src.value.release();
+    }
 };
 
 }  // namespace pybind11::detail

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "lifetime.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/array.hpp"
 
@@ -87,19 +88,23 @@ py::object inplace_operator(Array& self, py::handle other, tavrel::BinOp op) {
     return py::cast(self, py::return_value_policy::reference);
 }
 
+// The signatures name the result's class: the Owner of the layout for binary
+// forms, the class itself for in-place forms (NotImplemented aside, which
+// type checkers read as "try the other operand").
 template <class Array>
 void def_binary_operator(py::class_<Array, py::smart_holder>& cls, const char* name, const char* reflected_name,
                          tavrel::BinOp op) {
-    cls.def(name, [op](const Array& a, const py::object& other) { return binary_operator(a, other, op, false); },
+    using Result = ObjectOf<typename Array::Owner>;
+    cls.def(name, [op](const Array& a, const py::object& other) { return Result{binary_operator(a, other, op, false)}; },
             py::is_operator());
     cls.def(reflected_name,
-            [op](const Array& a, const py::object& other) { return binary_operator(a, other, op, true); },
+            [op](const Array& a, const py::object& other) { return Result{binary_operator(a, other, op, true)}; },
             py::is_operator());
 }
 
 template <class Array>
 void def_inplace_operator(py::class_<Array, py::smart_holder>& cls, const char* name, tavrel::BinOp op) {
-    cls.def(name, [op](Array& a, const py::object& other) { return inplace_operator(a, other, op); },
+    cls.def(name, [op](Array& a, const py::object& other) { return ObjectOf<Array>{inplace_operator(a, other, op)}; },
             py::is_operator());
 }
 

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "lifetime.hpp"
 #include "numpy_interop.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/array.hpp"
@@ -76,12 +77,13 @@ py::object reduce_call(const Array& a, tavrel::Reduction op, const py::handle& a
 template <class Array, class Class>
 void register_reductions(Class& cls) {
     using tavrel::Reduction;
+    using Result = ObjectOfEither<tavrel::Scalar, typename Array::Owner>;
     auto with_dtype = [&cls](const char* name, Reduction op, bool accepts_initial, const char* doc) {
         cls.def(
             name,
             [op, name, accepts_initial](const Array& a, const py::object& axis, const py::object& dtype,
                                         const py::object& out, const py::object& keepdims, const py::kwargs& kwargs) {
-                return reduce_call(a, op, axis, dtype, out, keepdims, reduce_keywords(name, kwargs, accepts_initial));
+                return Result{reduce_call(a, op, axis, dtype, out, keepdims, reduce_keywords(name, kwargs, accepts_initial))};
             },
             py::arg("axis") = py::none(), py::arg("dtype") = py::none(), py::arg("out") = py::none(),
             py::arg("keepdims") = false, doc);
@@ -91,7 +93,7 @@ void register_reductions(Class& cls) {
             name,
             [op, name](const Array& a, const py::object& axis, const py::object& out, const py::object& keepdims,
                        const py::kwargs& kwargs) {
-                return reduce_call(a, op, axis, py::none(), out, keepdims, reduce_keywords(name, kwargs, true));
+                return Result{reduce_call(a, op, axis, py::none(), out, keepdims, reduce_keywords(name, kwargs, true))};
             },
             py::arg("axis") = py::none(), py::arg("out") = py::none(), py::arg("keepdims") = false, doc);
     };

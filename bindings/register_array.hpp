@@ -6,6 +6,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pybind11/typing.h>
 
 #include <optional>
 #include <string>
@@ -32,10 +33,10 @@ template <class Array>
 using PyArrayClass = py::class_<Array, py::smart_holder>;
 
 template <class Array>
-py::tuple axis_tuple(const Array& a, const tavrel::AxisTable& values) {
-    py::list out;
-    for (std::int64_t k = 0; k < a.ndim(); ++k) out.append(values[k]);
-    return py::tuple(out);
+py::typing::Tuple<py::int_, py::ellipsis> axis_tuple(const Array& a, const tavrel::AxisTable& values) {
+    py::tuple out(static_cast<std::size_t>(a.ndim()));
+    for (std::int64_t k = 0; k < a.ndim(); ++k) out[static_cast<std::size_t>(k)] = py::int_(values[k]);
+    return py::reinterpret_steal<py::typing::Tuple<py::int_, py::ellipsis>>(out.release());
 }
 
 // True when obj is an array of this module (of either layout and any storage).
@@ -91,7 +92,10 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     cls.def(
         "view", [](const Array& a) { return ObjectOf<View>{view_object(a.view(), object_of_record(a))}; },
         "Convert the array to a *View type for use in view-only APIs (like kernels).");
-    cls.def("__getitem__", [](const Array& a, const py::object& key) { return getitem(a, key); }, py::is_operator());
+    cls.def(
+        "__getitem__",
+        [](const Array& a, const py::object& key) { return ObjectOfEither<tavrel::Scalar, View, Owner>{getitem(a, key)}; },
+        py::is_operator());
     cls.def(
         "__setitem__", [](const Array& a, const py::object& key, const py::object& value) { setitem(a, key, value); },
         py::is_operator());
@@ -131,21 +135,22 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
 
     cls.def(
         "__array__",
-        [](const Array& a, const py::object& dtype, const py::object& copy) {
+        [](const Array& a, const py::object& dtype, const py::object& copy) -> py::array {
             // The export always copies; a caller that forbids copying (False or np.False_) must hear so.
             if (!copy.is_none() && !py::bool_(copy))
                 throw py::value_error("Unable to avoid copy while creating an array as requested.");
             py::object exported = tavrel_to_numpy(a);
-            if (dtype.is_none()) return exported;
-            return exported.attr("astype")(dtype, py::arg("copy") = false);
+            if (dtype.is_none()) return py::reinterpret_steal<py::array>(exported.release());
+            return py::reinterpret_steal<py::array>(exported.attr("astype")(dtype, py::arg("copy") = false).release());
         },
         py::arg("dtype") = py::none(), py::arg("copy") = py::none());
     cls.def_property_readonly_static("__array_priority__", [](const py::object&) { return 100.0; });
     // self is typed, so that a foreign self is refused with TypeError as by every other method.
-    cls.def("__array_ufunc__", [](const Array& /*self*/, const py::object& ufunc, const std::string& method,
-                                  const py::args& args, const py::kwargs& kwargs) {
-        return array_ufunc(ufunc, method, args, kwargs);
-    });
+    cls.def(
+        "__array_ufunc__",
+        [](const Array& /*self*/, const py::object& ufunc, const std::string& method, const py::args& args,
+           const py::kwargs& kwargs) { return array_ufunc(ufunc, method, args, kwargs); },
+        py::arg("ufunc"), py::arg("method"));
     register_more_operators(cls);
     register_pickling<Array>(cls);
     install_item_slots<Array>(cls);
@@ -158,10 +163,10 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     });
 }
 
-// The three classes of one layout, in the order View, Ref, Owner, each followed
-// at once by its constructors and the common method table. A signature names a
-// class by its Python name only if that class is registered by then, so the View
-// and Ref tables show the Owner class by its C++ name (the stubs map it back).
+// The three classes of one layout, created in the order View, Ref, Owner before
+// any method is attached, since a signature names a class by its Python name
+// only if that class is registered by then; then each class gets its
+// constructors and the common method table, in the same order.
 template <class Layout>
 void register_layout(py::module_& m, const char* view_name, const char* ref_name, const char* owner_name) {
     using View = tavrel::ArrayImpl<Layout, tavrel::ViewPolicy>;
@@ -169,10 +174,11 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     using Owner = tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>;
 
     PyArrayClass<View> view_cls(m, view_name, anchored_class());
+    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class());
+    PyArrayClass<Owner> owner_cls(m, owner_name);
     register_view_iterator<View>();
     register_common_array_methods<View>(view_cls);
 
-    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class());
     // The Ref holds raw addresses: its anchor is the ndarray, or one snapshot
     // (tuple) of the list's items, the same items the record was built from.
     auto construct_ref = [](py::detail::value_and_holder& v_h, Ref&& record, py::handle sources) {
@@ -194,7 +200,6 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
         py::detail::is_new_style_constructor(), py::arg("data"), py::arg("read_only") = false);
     register_common_array_methods<Ref>(ref_cls);
 
-    PyArrayClass<Owner> owner_cls(m, owner_name);
     owner_cls.def(py::init([](const ShapeArg& shape, DTypeLike dtype) {
                       return tavrel::make_owner<Layout>(shape.sizes.data(), static_cast<std::int64_t>(shape.sizes.size()),
                                                         dtype.value);

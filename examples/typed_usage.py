@@ -20,6 +20,22 @@ def describe(a: tv.Tavrel) -> str:
     return f"{a.dtype.name} {shape} {a.nbytes} bytes"
 
 
+def arithmetic(frames: list[npt.NDArray[np.float32]]) -> tv.Tavrel:
+    stack = tv.TavrelRef(frames)
+    # Every operator of any class gives the Owner of its layout; in-place ones keep the class.
+    centred: tv.Tavrel = stack - stack[0]
+    doubled: tv.Tavrel = 2 * stack
+    negated: tv.Tavrel = -stack
+    mask: tv.Tavrel = stack > 1
+    stack += 1
+    same: tv.TavrelRef = stack
+    totals = same.sum(axis=0)
+    assert isinstance(totals, tv.Tavrel)
+    as_float: tv.Tavrel = centred.astype(np.float64) + doubled.astype("float32") + negated * mask
+    return as_float + totals
+
+
 if __name__ == "__main__":
-    out = normalised_frames([np.ones((2, 3), np.float32) * (i + 1) for i in range(3)])
-    print(out.shape, describe(tv.Tavrel([2, 3], tv.float64)))
+    frames = [np.ones((2, 3), np.float32) * (i + 1) for i in range(3)]
+    out = normalised_frames(frames)
+    print(out.shape, describe(tv.Tavrel([2, 3], tv.float64)), arithmetic(frames).shape)

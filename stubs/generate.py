@@ -1,8 +1,8 @@
 """Writes the type stubs of the built _pytavrel module to stubs/_pytavrel-stubs/__init__.pyi.
 
-pybind11-stubgen writes the stubs; then they are adjusted for type checkers:
-classes that signatures name by their C++ type (those registered after the
-method naming them) get their Python names; the builtin ``bool`` is qualified, because the module's attribute ``bool`` (a
+pybind11-stubgen writes the stubs (every signature names Python classes; a C++ type name left in them is an
+error); then they are adjusted for type checkers: each reduction gets an overload without arguments, whose
+result is a scalar, ahead of its full signature; the builtin ``bool`` is qualified, because the module's attribute ``bool`` (a
 DType member) shadows it; DType members become enum members with their values;
 and element-wise ``__eq__``/``__ne__`` (and the vectors' by-value ones) and the unhashable ``__hash__`` are marked
 as the deliberate overrides of ``object`` they are, as NumPy's own stubs mark them.
@@ -24,15 +24,18 @@ def generate() -> str:
                         "DType:_pytavrel", "--print-invalid-expressions-as-is", "-o", out],
                        check=True, capture_output=True)
         text = (pathlib.Path(out) / "_pytavrel.pyi").read_text()
-    for layout, prefix in (("TavrelOffsetsPolicy", "Tavrel"), ("SOArrayPolicy", "SOArray")):
-        for storage, suffix in (("OwnerPolicy", ""), ("RefPolicy", "Ref"), ("ViewPolicy", "View")):
-            text = text.replace(f"tavrel::ArrayImpl<tavrel::{layout}, tavrel::{storage}>", prefix + suffix)
     if "::" in text:
         raise RuntimeError("a C++ type name is left in the stubs: " + text[text.index("::") - 40:][:120])
     import _pytavrel
 
     lines = []
     for line in text.splitlines():
+        reduction = re.match(r"(    )def (sum|mean|min|max)\(self, .*\) -> (.*) \| \w+:$", line)
+        if reduction:
+            indent, name, scalars = reduction.groups()
+            scalars = re.sub(r"(?<![\w.])bool\b", "builtins.bool", scalars)
+            lines += [indent + "@typing.overload", f"{indent}def {name}(self) -> {scalars}:", indent + "    ...",
+                      indent + "@typing.overload"]
         member = re.match(r"    (\w+): typing\.ClassVar\[DType\]", line)
         if member:
             line = f"    {member[1]} = {_pytavrel.DType[member[1]].value}"

@@ -4,6 +4,8 @@ import pathlib
 import subprocess
 import sys
 
+import pytest
+
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "stubs"))
 
@@ -27,3 +29,31 @@ def test_stubtest_passes():
 def test_example_type_checks_strictly():
     out = run("mypy", "--strict", "--no-incremental", str(ROOT / "examples" / "typed_usage.py"))
     assert out.returncode == 0, out.stdout + out.stderr
+
+
+ARRAY_CLASSES = ["Tavrel", "TavrelRef", "TavrelView", "SOArray", "SOArrayRef", "SOArrayView"]
+
+
+@pytest.mark.parametrize("name", ARRAY_CLASSES)
+def test_docstring_signatures_name_python_classes(name):
+    import _pytavrel as tv
+
+    cls = getattr(tv, name)
+    owner = name.removesuffix("Ref").removesuffix("View")
+    docs = {attr: getattr(cls, attr).__doc__ or "" for attr in vars(cls) if callable(getattr(cls, attr))}
+    assert not [attr for attr, doc in docs.items() if "::" in doc]
+    expected = {
+        "astype": f"-> _pytavrel.{owner}\n",
+        "__add__": f"-> _pytavrel.{owner}\n",
+        "__rsub__": f"-> _pytavrel.{owner}\n",
+        "__neg__": f"-> _pytavrel.{owner}\n",
+        "__iadd__": f"-> _pytavrel.{name}\n",
+        "__getitem__": f"| _pytavrel.{owner}View | _pytavrel.{owner}\n",
+        "__array__": "-> numpy.ndarray\n",
+        "__array_ufunc__": f"__array_ufunc__(self: _pytavrel.{name}, ufunc:",
+        "sum": f"| _pytavrel.{owner}\n",
+    }
+    for attr, fragment in expected.items():
+        assert fragment in docs[attr], (attr, docs[attr])
+    for axis_property in (cls.shape, cls.strides):
+        assert "-> tuple[int, ...]" in axis_property.fget.__doc__

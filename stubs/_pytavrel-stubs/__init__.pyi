@@ -232,13 +232,13 @@ class TavrelView:
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
     def __abs__(self) -> Tavrel:
         ...
-    def __add__(self, arg0: typing.Any) -> typing.Any:
+    def __add__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __and__(self, arg0: typing.Any) -> typing.Any:
+    def __and__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
         ...
-    def __array_ufunc__(self, arg0: typing.Any, arg1: str, *args, **kwargs) -> typing.Any:
+    def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
     def __contains__(self, arg0: typing.Any) -> builtins.bool:
         ...
@@ -246,115 +246,115 @@ class TavrelView:
         ...
     def __deepcopy__(self, memo: dict) -> Tavrel:
         ...
-    def __eq__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
-    def __floordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __floordiv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ge__(self, arg0: typing.Any) -> typing.Any:
+    def __ge__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __getitem__(self, arg0: typing.Any) -> typing.Any:
+    def __getitem__(self, arg0: typing.Any) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | TavrelView | Tavrel:
         ...
-    def __gt__(self, arg0: typing.Any) -> typing.Any:
+    def __gt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __iadd__(self, arg0: typing.Any) -> typing.Any:
+    def __iadd__(self, arg0: typing.Any) -> TavrelView:
         ...
-    def __iand__(self, arg0: typing.Any) -> typing.Any:
+    def __iand__(self, arg0: typing.Any) -> TavrelView:
         ...
-    def __ifloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __ifloordiv__(self, arg0: typing.Any) -> TavrelView:
         ...
-    def __ilshift__(self, arg0: typing.Any) -> typing.Any:
+    def __ilshift__(self, arg0: typing.Any) -> TavrelView:
         ...
-    def __imod__(self, arg0: typing.Any) -> typing.Any:
+    def __imod__(self, arg0: typing.Any) -> TavrelView:
         ...
-    def __imul__(self, arg0: typing.Any) -> typing.Any:
+    def __imul__(self, arg0: typing.Any) -> TavrelView:
         ...
     def __invert__(self) -> Tavrel:
         ...
-    def __ior__(self, arg0: typing.Any) -> typing.Any:
+    def __ior__(self, arg0: typing.Any) -> TavrelView:
         ...
-    def __ipow__(self, arg0: typing.Any) -> typing.Any:
+    def __ipow__(self, arg0: typing.Any) -> TavrelView:
         ...
-    def __irshift__(self, arg0: typing.Any) -> typing.Any:
+    def __irshift__(self, arg0: typing.Any) -> TavrelView:
         ...
-    def __isub__(self, arg0: typing.Any) -> typing.Any:
+    def __isub__(self, arg0: typing.Any) -> TavrelView:
         ...
     def __iter__(self) -> collections.abc.Iterator[TavrelView]:
         ...
-    def __itruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __itruediv__(self, arg0: typing.Any) -> TavrelView:
         ...
-    def __ixor__(self, arg0: typing.Any) -> typing.Any:
+    def __ixor__(self, arg0: typing.Any) -> TavrelView:
         ...
-    def __le__(self, arg0: typing.Any) -> typing.Any:
+    def __le__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __len__(self) -> int:
         ...
-    def __lshift__(self, arg0: typing.Any) -> typing.Any:
+    def __lshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __lt__(self, arg0: typing.Any) -> typing.Any:
+    def __lt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __mod__(self, arg0: typing.Any) -> typing.Any:
+    def __mod__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __mul__(self, arg0: typing.Any) -> typing.Any:
+    def __mul__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ne__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __ne__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __neg__(self) -> Tavrel:
         ...
-    def __or__(self, arg0: typing.Any) -> typing.Any:
+    def __or__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __pos__(self) -> Tavrel:
         ...
-    def __pow__(self, arg0: typing.Any) -> typing.Any:
+    def __pow__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __radd__(self, arg0: typing.Any) -> typing.Any:
+    def __radd__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rand__(self, arg0: typing.Any) -> typing.Any:
+    def __rand__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
-    def __req__(self, arg0: typing.Any) -> typing.Any:
+    def __req__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rfloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __rfloordiv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rge__(self, arg0: typing.Any) -> typing.Any:
+    def __rge__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rgt__(self, arg0: typing.Any) -> typing.Any:
+    def __rgt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rle__(self, arg0: typing.Any) -> typing.Any:
+    def __rle__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rlshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rlshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rlt__(self, arg0: typing.Any) -> typing.Any:
+    def __rlt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rmod__(self, arg0: typing.Any) -> typing.Any:
+    def __rmod__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rmul__(self, arg0: typing.Any) -> typing.Any:
+    def __rmul__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rne__(self, arg0: typing.Any) -> typing.Any:
+    def __rne__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ror__(self, arg0: typing.Any) -> typing.Any:
+    def __ror__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rpow__(self, arg0: typing.Any) -> typing.Any:
+    def __rpow__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rrshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rrshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rsub__(self, arg0: typing.Any) -> typing.Any:
+    def __rsub__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rtruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __rtruediv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rxor__(self, arg0: typing.Any) -> typing.Any:
+    def __rxor__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __setitem__(self, arg0: typing.Any, arg1: typing.Any) -> None:
         ...
-    def __sub__(self, arg0: typing.Any) -> typing.Any:
+    def __sub__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __truediv__(self, arg0: typing.Any) -> typing.Any:
+    def __truediv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __xor__(self, arg0: typing.Any) -> typing.Any:
+    def __xor__(self, arg0: typing.Any) -> Tavrel:
         ...
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
         """
@@ -364,15 +364,27 @@ class TavrelView:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -380,7 +392,11 @@ class TavrelView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -422,7 +438,7 @@ class TavrelView:
         The number of dimensions in the array type.
         """
     @property
-    def shape(self) -> tuple:
+    def shape(self) -> tuple[int, ...]:
         ...
     @property
     def size(self) -> int:
@@ -430,20 +446,20 @@ class TavrelView:
         The number of items in the array type.
         """
     @property
-    def strides(self) -> tuple:
+    def strides(self) -> tuple[int, ...]:
         ...
 class TavrelRef:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
     def __abs__(self) -> Tavrel:
         ...
-    def __add__(self, arg0: typing.Any) -> typing.Any:
+    def __add__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __and__(self, arg0: typing.Any) -> typing.Any:
+    def __and__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
         ...
-    def __array_ufunc__(self, arg0: typing.Any, arg1: str, *args, **kwargs) -> typing.Any:
+    def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
     def __contains__(self, arg0: typing.Any) -> builtins.bool:
         ...
@@ -451,27 +467,27 @@ class TavrelRef:
         ...
     def __deepcopy__(self, memo: dict) -> Tavrel:
         ...
-    def __eq__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
-    def __floordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __floordiv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ge__(self, arg0: typing.Any) -> typing.Any:
+    def __ge__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __getitem__(self, arg0: typing.Any) -> typing.Any:
+    def __getitem__(self, arg0: typing.Any) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | TavrelView | Tavrel:
         ...
-    def __gt__(self, arg0: typing.Any) -> typing.Any:
+    def __gt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __iadd__(self, arg0: typing.Any) -> typing.Any:
+    def __iadd__(self, arg0: typing.Any) -> TavrelRef:
         ...
-    def __iand__(self, arg0: typing.Any) -> typing.Any:
+    def __iand__(self, arg0: typing.Any) -> TavrelRef:
         ...
-    def __ifloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __ifloordiv__(self, arg0: typing.Any) -> TavrelRef:
         ...
-    def __ilshift__(self, arg0: typing.Any) -> typing.Any:
+    def __ilshift__(self, arg0: typing.Any) -> TavrelRef:
         ...
-    def __imod__(self, arg0: typing.Any) -> typing.Any:
+    def __imod__(self, arg0: typing.Any) -> TavrelRef:
         ...
-    def __imul__(self, arg0: typing.Any) -> typing.Any:
+    def __imul__(self, arg0: typing.Any) -> TavrelRef:
         ...
     @typing.overload
     def __init__(self, data: numpy.ndarray, read_only: builtins.bool = False) -> None:
@@ -481,91 +497,91 @@ class TavrelRef:
         ...
     def __invert__(self) -> Tavrel:
         ...
-    def __ior__(self, arg0: typing.Any) -> typing.Any:
+    def __ior__(self, arg0: typing.Any) -> TavrelRef:
         ...
-    def __ipow__(self, arg0: typing.Any) -> typing.Any:
+    def __ipow__(self, arg0: typing.Any) -> TavrelRef:
         ...
-    def __irshift__(self, arg0: typing.Any) -> typing.Any:
+    def __irshift__(self, arg0: typing.Any) -> TavrelRef:
         ...
-    def __isub__(self, arg0: typing.Any) -> typing.Any:
+    def __isub__(self, arg0: typing.Any) -> TavrelRef:
         ...
     def __iter__(self) -> collections.abc.Iterator[TavrelView]:
         ...
-    def __itruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __itruediv__(self, arg0: typing.Any) -> TavrelRef:
         ...
-    def __ixor__(self, arg0: typing.Any) -> typing.Any:
+    def __ixor__(self, arg0: typing.Any) -> TavrelRef:
         ...
-    def __le__(self, arg0: typing.Any) -> typing.Any:
+    def __le__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __len__(self) -> int:
         ...
-    def __lshift__(self, arg0: typing.Any) -> typing.Any:
+    def __lshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __lt__(self, arg0: typing.Any) -> typing.Any:
+    def __lt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __mod__(self, arg0: typing.Any) -> typing.Any:
+    def __mod__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __mul__(self, arg0: typing.Any) -> typing.Any:
+    def __mul__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ne__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __ne__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __neg__(self) -> Tavrel:
         ...
-    def __or__(self, arg0: typing.Any) -> typing.Any:
+    def __or__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __pos__(self) -> Tavrel:
         ...
-    def __pow__(self, arg0: typing.Any) -> typing.Any:
+    def __pow__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __radd__(self, arg0: typing.Any) -> typing.Any:
+    def __radd__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rand__(self, arg0: typing.Any) -> typing.Any:
+    def __rand__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
-    def __req__(self, arg0: typing.Any) -> typing.Any:
+    def __req__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rfloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __rfloordiv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rge__(self, arg0: typing.Any) -> typing.Any:
+    def __rge__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rgt__(self, arg0: typing.Any) -> typing.Any:
+    def __rgt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rle__(self, arg0: typing.Any) -> typing.Any:
+    def __rle__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rlshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rlshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rlt__(self, arg0: typing.Any) -> typing.Any:
+    def __rlt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rmod__(self, arg0: typing.Any) -> typing.Any:
+    def __rmod__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rmul__(self, arg0: typing.Any) -> typing.Any:
+    def __rmul__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rne__(self, arg0: typing.Any) -> typing.Any:
+    def __rne__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ror__(self, arg0: typing.Any) -> typing.Any:
+    def __ror__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rpow__(self, arg0: typing.Any) -> typing.Any:
+    def __rpow__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rrshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rrshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rsub__(self, arg0: typing.Any) -> typing.Any:
+    def __rsub__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rtruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __rtruediv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rxor__(self, arg0: typing.Any) -> typing.Any:
+    def __rxor__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __setitem__(self, arg0: typing.Any, arg1: typing.Any) -> None:
         ...
-    def __sub__(self, arg0: typing.Any) -> typing.Any:
+    def __sub__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __truediv__(self, arg0: typing.Any) -> typing.Any:
+    def __truediv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __xor__(self, arg0: typing.Any) -> typing.Any:
+    def __xor__(self, arg0: typing.Any) -> Tavrel:
         ...
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
         """
@@ -575,15 +591,27 @@ class TavrelRef:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -591,7 +619,11 @@ class TavrelRef:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -633,7 +665,7 @@ class TavrelRef:
         The number of dimensions in the array type.
         """
     @property
-    def shape(self) -> tuple:
+    def shape(self) -> tuple[int, ...]:
         ...
     @property
     def size(self) -> int:
@@ -641,20 +673,20 @@ class TavrelRef:
         The number of items in the array type.
         """
     @property
-    def strides(self) -> tuple:
+    def strides(self) -> tuple[int, ...]:
         ...
 class Tavrel:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
     def __abs__(self) -> Tavrel:
         ...
-    def __add__(self, arg0: typing.Any) -> typing.Any:
+    def __add__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __and__(self, arg0: typing.Any) -> typing.Any:
+    def __and__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
         ...
-    def __array_ufunc__(self, arg0: typing.Any, arg1: str, *args, **kwargs) -> typing.Any:
+    def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
     def __contains__(self, arg0: typing.Any) -> builtins.bool:
         ...
@@ -662,121 +694,121 @@ class Tavrel:
         ...
     def __deepcopy__(self, memo: dict) -> Tavrel:
         ...
-    def __eq__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
-    def __floordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __floordiv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ge__(self, arg0: typing.Any) -> typing.Any:
+    def __ge__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __getitem__(self, arg0: typing.Any) -> typing.Any:
+    def __getitem__(self, arg0: typing.Any) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | TavrelView | Tavrel:
         ...
     def __getstate__(self) -> tuple:
         ...
-    def __gt__(self, arg0: typing.Any) -> typing.Any:
+    def __gt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __iadd__(self, arg0: typing.Any) -> typing.Any:
+    def __iadd__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __iand__(self, arg0: typing.Any) -> typing.Any:
+    def __iand__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ifloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __ifloordiv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ilshift__(self, arg0: typing.Any) -> typing.Any:
+    def __ilshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __imod__(self, arg0: typing.Any) -> typing.Any:
+    def __imod__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __imul__(self, arg0: typing.Any) -> typing.Any:
+    def __imul__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __init__(self, shape: collections.abc.Sequence[typing.SupportsInt], dtype: DType | numpy.dtype[typing.Any] | type | str = DType.float32) -> None:
         ...
     def __invert__(self) -> Tavrel:
         ...
-    def __ior__(self, arg0: typing.Any) -> typing.Any:
+    def __ior__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ipow__(self, arg0: typing.Any) -> typing.Any:
+    def __ipow__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __irshift__(self, arg0: typing.Any) -> typing.Any:
+    def __irshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __isub__(self, arg0: typing.Any) -> typing.Any:
+    def __isub__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __iter__(self) -> collections.abc.Iterator[TavrelView]:
         ...
-    def __itruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __itruediv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ixor__(self, arg0: typing.Any) -> typing.Any:
+    def __ixor__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __le__(self, arg0: typing.Any) -> typing.Any:
+    def __le__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __len__(self) -> int:
         ...
-    def __lshift__(self, arg0: typing.Any) -> typing.Any:
+    def __lshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __lt__(self, arg0: typing.Any) -> typing.Any:
+    def __lt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __mod__(self, arg0: typing.Any) -> typing.Any:
+    def __mod__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __mul__(self, arg0: typing.Any) -> typing.Any:
+    def __mul__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ne__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __ne__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __neg__(self) -> Tavrel:
         ...
-    def __or__(self, arg0: typing.Any) -> typing.Any:
+    def __or__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __pos__(self) -> Tavrel:
         ...
-    def __pow__(self, arg0: typing.Any) -> typing.Any:
+    def __pow__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __radd__(self, arg0: typing.Any) -> typing.Any:
+    def __radd__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rand__(self, arg0: typing.Any) -> typing.Any:
+    def __rand__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
-    def __req__(self, arg0: typing.Any) -> typing.Any:
+    def __req__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rfloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __rfloordiv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rge__(self, arg0: typing.Any) -> typing.Any:
+    def __rge__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rgt__(self, arg0: typing.Any) -> typing.Any:
+    def __rgt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rle__(self, arg0: typing.Any) -> typing.Any:
+    def __rle__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rlshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rlshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rlt__(self, arg0: typing.Any) -> typing.Any:
+    def __rlt__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rmod__(self, arg0: typing.Any) -> typing.Any:
+    def __rmod__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rmul__(self, arg0: typing.Any) -> typing.Any:
+    def __rmul__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rne__(self, arg0: typing.Any) -> typing.Any:
+    def __rne__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __ror__(self, arg0: typing.Any) -> typing.Any:
+    def __ror__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rpow__(self, arg0: typing.Any) -> typing.Any:
+    def __rpow__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rrshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rrshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rshift__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rsub__(self, arg0: typing.Any) -> typing.Any:
+    def __rsub__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rtruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __rtruediv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __rxor__(self, arg0: typing.Any) -> typing.Any:
+    def __rxor__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __setitem__(self, arg0: typing.Any, arg1: typing.Any) -> None:
         ...
     def __setstate__(self, arg0: tuple) -> None:
         ...
-    def __sub__(self, arg0: typing.Any) -> typing.Any:
+    def __sub__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __truediv__(self, arg0: typing.Any) -> typing.Any:
+    def __truediv__(self, arg0: typing.Any) -> Tavrel:
         ...
-    def __xor__(self, arg0: typing.Any) -> typing.Any:
+    def __xor__(self, arg0: typing.Any) -> Tavrel:
         ...
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
         """
@@ -786,15 +818,27 @@ class Tavrel:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -802,7 +846,11 @@ class Tavrel:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -844,7 +892,7 @@ class Tavrel:
         The number of dimensions in the array type.
         """
     @property
-    def shape(self) -> tuple:
+    def shape(self) -> tuple[int, ...]:
         ...
     @property
     def size(self) -> int:
@@ -852,20 +900,20 @@ class Tavrel:
         The number of items in the array type.
         """
     @property
-    def strides(self) -> tuple:
+    def strides(self) -> tuple[int, ...]:
         ...
 class SOArrayView:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
     def __abs__(self) -> SOArray:
         ...
-    def __add__(self, arg0: typing.Any) -> typing.Any:
+    def __add__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __and__(self, arg0: typing.Any) -> typing.Any:
+    def __and__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
         ...
-    def __array_ufunc__(self, arg0: typing.Any, arg1: str, *args, **kwargs) -> typing.Any:
+    def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
     def __contains__(self, arg0: typing.Any) -> builtins.bool:
         ...
@@ -873,115 +921,115 @@ class SOArrayView:
         ...
     def __deepcopy__(self, memo: dict) -> SOArray:
         ...
-    def __eq__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
-    def __floordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __floordiv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ge__(self, arg0: typing.Any) -> typing.Any:
+    def __ge__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __getitem__(self, arg0: typing.Any) -> typing.Any:
+    def __getitem__(self, arg0: typing.Any) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArrayView | SOArray:
         ...
-    def __gt__(self, arg0: typing.Any) -> typing.Any:
+    def __gt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __iadd__(self, arg0: typing.Any) -> typing.Any:
+    def __iadd__(self, arg0: typing.Any) -> SOArrayView:
         ...
-    def __iand__(self, arg0: typing.Any) -> typing.Any:
+    def __iand__(self, arg0: typing.Any) -> SOArrayView:
         ...
-    def __ifloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __ifloordiv__(self, arg0: typing.Any) -> SOArrayView:
         ...
-    def __ilshift__(self, arg0: typing.Any) -> typing.Any:
+    def __ilshift__(self, arg0: typing.Any) -> SOArrayView:
         ...
-    def __imod__(self, arg0: typing.Any) -> typing.Any:
+    def __imod__(self, arg0: typing.Any) -> SOArrayView:
         ...
-    def __imul__(self, arg0: typing.Any) -> typing.Any:
+    def __imul__(self, arg0: typing.Any) -> SOArrayView:
         ...
     def __invert__(self) -> SOArray:
         ...
-    def __ior__(self, arg0: typing.Any) -> typing.Any:
+    def __ior__(self, arg0: typing.Any) -> SOArrayView:
         ...
-    def __ipow__(self, arg0: typing.Any) -> typing.Any:
+    def __ipow__(self, arg0: typing.Any) -> SOArrayView:
         ...
-    def __irshift__(self, arg0: typing.Any) -> typing.Any:
+    def __irshift__(self, arg0: typing.Any) -> SOArrayView:
         ...
-    def __isub__(self, arg0: typing.Any) -> typing.Any:
+    def __isub__(self, arg0: typing.Any) -> SOArrayView:
         ...
     def __iter__(self) -> collections.abc.Iterator[SOArrayView]:
         ...
-    def __itruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __itruediv__(self, arg0: typing.Any) -> SOArrayView:
         ...
-    def __ixor__(self, arg0: typing.Any) -> typing.Any:
+    def __ixor__(self, arg0: typing.Any) -> SOArrayView:
         ...
-    def __le__(self, arg0: typing.Any) -> typing.Any:
+    def __le__(self, arg0: typing.Any) -> SOArray:
         ...
     def __len__(self) -> int:
         ...
-    def __lshift__(self, arg0: typing.Any) -> typing.Any:
+    def __lshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __lt__(self, arg0: typing.Any) -> typing.Any:
+    def __lt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __mod__(self, arg0: typing.Any) -> typing.Any:
+    def __mod__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __mul__(self, arg0: typing.Any) -> typing.Any:
+    def __mul__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ne__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __ne__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __neg__(self) -> SOArray:
         ...
-    def __or__(self, arg0: typing.Any) -> typing.Any:
+    def __or__(self, arg0: typing.Any) -> SOArray:
         ...
     def __pos__(self) -> SOArray:
         ...
-    def __pow__(self, arg0: typing.Any) -> typing.Any:
+    def __pow__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __radd__(self, arg0: typing.Any) -> typing.Any:
+    def __radd__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rand__(self, arg0: typing.Any) -> typing.Any:
+    def __rand__(self, arg0: typing.Any) -> SOArray:
         ...
     def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
-    def __req__(self, arg0: typing.Any) -> typing.Any:
+    def __req__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rfloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __rfloordiv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rge__(self, arg0: typing.Any) -> typing.Any:
+    def __rge__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rgt__(self, arg0: typing.Any) -> typing.Any:
+    def __rgt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rle__(self, arg0: typing.Any) -> typing.Any:
+    def __rle__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rlshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rlshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rlt__(self, arg0: typing.Any) -> typing.Any:
+    def __rlt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rmod__(self, arg0: typing.Any) -> typing.Any:
+    def __rmod__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rmul__(self, arg0: typing.Any) -> typing.Any:
+    def __rmul__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rne__(self, arg0: typing.Any) -> typing.Any:
+    def __rne__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ror__(self, arg0: typing.Any) -> typing.Any:
+    def __ror__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rpow__(self, arg0: typing.Any) -> typing.Any:
+    def __rpow__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rrshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rrshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rsub__(self, arg0: typing.Any) -> typing.Any:
+    def __rsub__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rtruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __rtruediv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rxor__(self, arg0: typing.Any) -> typing.Any:
+    def __rxor__(self, arg0: typing.Any) -> SOArray:
         ...
     def __setitem__(self, arg0: typing.Any, arg1: typing.Any) -> None:
         ...
-    def __sub__(self, arg0: typing.Any) -> typing.Any:
+    def __sub__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __truediv__(self, arg0: typing.Any) -> typing.Any:
+    def __truediv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __xor__(self, arg0: typing.Any) -> typing.Any:
+    def __xor__(self, arg0: typing.Any) -> SOArray:
         ...
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
         """
@@ -991,15 +1039,27 @@ class SOArrayView:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -1007,7 +1067,11 @@ class SOArrayView:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -1049,7 +1113,7 @@ class SOArrayView:
         The number of dimensions in the array type.
         """
     @property
-    def shape(self) -> tuple:
+    def shape(self) -> tuple[int, ...]:
         ...
     @property
     def size(self) -> int:
@@ -1057,20 +1121,20 @@ class SOArrayView:
         The number of items in the array type.
         """
     @property
-    def strides(self) -> tuple:
+    def strides(self) -> tuple[int, ...]:
         ...
 class SOArrayRef:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
     def __abs__(self) -> SOArray:
         ...
-    def __add__(self, arg0: typing.Any) -> typing.Any:
+    def __add__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __and__(self, arg0: typing.Any) -> typing.Any:
+    def __and__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
         ...
-    def __array_ufunc__(self, arg0: typing.Any, arg1: str, *args, **kwargs) -> typing.Any:
+    def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
     def __contains__(self, arg0: typing.Any) -> builtins.bool:
         ...
@@ -1078,27 +1142,27 @@ class SOArrayRef:
         ...
     def __deepcopy__(self, memo: dict) -> SOArray:
         ...
-    def __eq__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
-    def __floordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __floordiv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ge__(self, arg0: typing.Any) -> typing.Any:
+    def __ge__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __getitem__(self, arg0: typing.Any) -> typing.Any:
+    def __getitem__(self, arg0: typing.Any) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArrayView | SOArray:
         ...
-    def __gt__(self, arg0: typing.Any) -> typing.Any:
+    def __gt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __iadd__(self, arg0: typing.Any) -> typing.Any:
+    def __iadd__(self, arg0: typing.Any) -> SOArrayRef:
         ...
-    def __iand__(self, arg0: typing.Any) -> typing.Any:
+    def __iand__(self, arg0: typing.Any) -> SOArrayRef:
         ...
-    def __ifloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __ifloordiv__(self, arg0: typing.Any) -> SOArrayRef:
         ...
-    def __ilshift__(self, arg0: typing.Any) -> typing.Any:
+    def __ilshift__(self, arg0: typing.Any) -> SOArrayRef:
         ...
-    def __imod__(self, arg0: typing.Any) -> typing.Any:
+    def __imod__(self, arg0: typing.Any) -> SOArrayRef:
         ...
-    def __imul__(self, arg0: typing.Any) -> typing.Any:
+    def __imul__(self, arg0: typing.Any) -> SOArrayRef:
         ...
     @typing.overload
     def __init__(self, data: numpy.ndarray, read_only: builtins.bool = False) -> None:
@@ -1108,91 +1172,91 @@ class SOArrayRef:
         ...
     def __invert__(self) -> SOArray:
         ...
-    def __ior__(self, arg0: typing.Any) -> typing.Any:
+    def __ior__(self, arg0: typing.Any) -> SOArrayRef:
         ...
-    def __ipow__(self, arg0: typing.Any) -> typing.Any:
+    def __ipow__(self, arg0: typing.Any) -> SOArrayRef:
         ...
-    def __irshift__(self, arg0: typing.Any) -> typing.Any:
+    def __irshift__(self, arg0: typing.Any) -> SOArrayRef:
         ...
-    def __isub__(self, arg0: typing.Any) -> typing.Any:
+    def __isub__(self, arg0: typing.Any) -> SOArrayRef:
         ...
     def __iter__(self) -> collections.abc.Iterator[SOArrayView]:
         ...
-    def __itruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __itruediv__(self, arg0: typing.Any) -> SOArrayRef:
         ...
-    def __ixor__(self, arg0: typing.Any) -> typing.Any:
+    def __ixor__(self, arg0: typing.Any) -> SOArrayRef:
         ...
-    def __le__(self, arg0: typing.Any) -> typing.Any:
+    def __le__(self, arg0: typing.Any) -> SOArray:
         ...
     def __len__(self) -> int:
         ...
-    def __lshift__(self, arg0: typing.Any) -> typing.Any:
+    def __lshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __lt__(self, arg0: typing.Any) -> typing.Any:
+    def __lt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __mod__(self, arg0: typing.Any) -> typing.Any:
+    def __mod__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __mul__(self, arg0: typing.Any) -> typing.Any:
+    def __mul__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ne__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __ne__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __neg__(self) -> SOArray:
         ...
-    def __or__(self, arg0: typing.Any) -> typing.Any:
+    def __or__(self, arg0: typing.Any) -> SOArray:
         ...
     def __pos__(self) -> SOArray:
         ...
-    def __pow__(self, arg0: typing.Any) -> typing.Any:
+    def __pow__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __radd__(self, arg0: typing.Any) -> typing.Any:
+    def __radd__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rand__(self, arg0: typing.Any) -> typing.Any:
+    def __rand__(self, arg0: typing.Any) -> SOArray:
         ...
     def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
-    def __req__(self, arg0: typing.Any) -> typing.Any:
+    def __req__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rfloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __rfloordiv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rge__(self, arg0: typing.Any) -> typing.Any:
+    def __rge__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rgt__(self, arg0: typing.Any) -> typing.Any:
+    def __rgt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rle__(self, arg0: typing.Any) -> typing.Any:
+    def __rle__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rlshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rlshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rlt__(self, arg0: typing.Any) -> typing.Any:
+    def __rlt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rmod__(self, arg0: typing.Any) -> typing.Any:
+    def __rmod__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rmul__(self, arg0: typing.Any) -> typing.Any:
+    def __rmul__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rne__(self, arg0: typing.Any) -> typing.Any:
+    def __rne__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ror__(self, arg0: typing.Any) -> typing.Any:
+    def __ror__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rpow__(self, arg0: typing.Any) -> typing.Any:
+    def __rpow__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rrshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rrshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rsub__(self, arg0: typing.Any) -> typing.Any:
+    def __rsub__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rtruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __rtruediv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rxor__(self, arg0: typing.Any) -> typing.Any:
+    def __rxor__(self, arg0: typing.Any) -> SOArray:
         ...
     def __setitem__(self, arg0: typing.Any, arg1: typing.Any) -> None:
         ...
-    def __sub__(self, arg0: typing.Any) -> typing.Any:
+    def __sub__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __truediv__(self, arg0: typing.Any) -> typing.Any:
+    def __truediv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __xor__(self, arg0: typing.Any) -> typing.Any:
+    def __xor__(self, arg0: typing.Any) -> SOArray:
         ...
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
         """
@@ -1202,15 +1266,27 @@ class SOArrayRef:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -1218,7 +1294,11 @@ class SOArrayRef:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -1260,7 +1340,7 @@ class SOArrayRef:
         The number of dimensions in the array type.
         """
     @property
-    def shape(self) -> tuple:
+    def shape(self) -> tuple[int, ...]:
         ...
     @property
     def size(self) -> int:
@@ -1268,20 +1348,20 @@ class SOArrayRef:
         The number of items in the array type.
         """
     @property
-    def strides(self) -> tuple:
+    def strides(self) -> tuple[int, ...]:
         ...
 class SOArray:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
     def __abs__(self) -> SOArray:
         ...
-    def __add__(self, arg0: typing.Any) -> typing.Any:
+    def __add__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __and__(self, arg0: typing.Any) -> typing.Any:
+    def __and__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+    def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
         ...
-    def __array_ufunc__(self, arg0: typing.Any, arg1: str, *args, **kwargs) -> typing.Any:
+    def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
     def __contains__(self, arg0: typing.Any) -> builtins.bool:
         ...
@@ -1289,121 +1369,121 @@ class SOArray:
         ...
     def __deepcopy__(self, memo: dict) -> SOArray:
         ...
-    def __eq__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
-    def __floordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __floordiv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ge__(self, arg0: typing.Any) -> typing.Any:
+    def __ge__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __getitem__(self, arg0: typing.Any) -> typing.Any:
+    def __getitem__(self, arg0: typing.Any) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArrayView | SOArray:
         ...
     def __getstate__(self) -> tuple:
         ...
-    def __gt__(self, arg0: typing.Any) -> typing.Any:
+    def __gt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __iadd__(self, arg0: typing.Any) -> typing.Any:
+    def __iadd__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __iand__(self, arg0: typing.Any) -> typing.Any:
+    def __iand__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ifloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __ifloordiv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ilshift__(self, arg0: typing.Any) -> typing.Any:
+    def __ilshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __imod__(self, arg0: typing.Any) -> typing.Any:
+    def __imod__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __imul__(self, arg0: typing.Any) -> typing.Any:
+    def __imul__(self, arg0: typing.Any) -> SOArray:
         ...
     def __init__(self, shape: collections.abc.Sequence[typing.SupportsInt], dtype: DType | numpy.dtype[typing.Any] | type | str = DType.float32) -> None:
         ...
     def __invert__(self) -> SOArray:
         ...
-    def __ior__(self, arg0: typing.Any) -> typing.Any:
+    def __ior__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ipow__(self, arg0: typing.Any) -> typing.Any:
+    def __ipow__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __irshift__(self, arg0: typing.Any) -> typing.Any:
+    def __irshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __isub__(self, arg0: typing.Any) -> typing.Any:
+    def __isub__(self, arg0: typing.Any) -> SOArray:
         ...
     def __iter__(self) -> collections.abc.Iterator[SOArrayView]:
         ...
-    def __itruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __itruediv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ixor__(self, arg0: typing.Any) -> typing.Any:
+    def __ixor__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __le__(self, arg0: typing.Any) -> typing.Any:
+    def __le__(self, arg0: typing.Any) -> SOArray:
         ...
     def __len__(self) -> int:
         ...
-    def __lshift__(self, arg0: typing.Any) -> typing.Any:
+    def __lshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __lt__(self, arg0: typing.Any) -> typing.Any:
+    def __lt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __mod__(self, arg0: typing.Any) -> typing.Any:
+    def __mod__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __mul__(self, arg0: typing.Any) -> typing.Any:
+    def __mul__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ne__(self, arg0: typing.Any) -> typing.Any:  # type: ignore[override]
+    def __ne__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __neg__(self) -> SOArray:
         ...
-    def __or__(self, arg0: typing.Any) -> typing.Any:
+    def __or__(self, arg0: typing.Any) -> SOArray:
         ...
     def __pos__(self) -> SOArray:
         ...
-    def __pow__(self, arg0: typing.Any) -> typing.Any:
+    def __pow__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __radd__(self, arg0: typing.Any) -> typing.Any:
+    def __radd__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rand__(self, arg0: typing.Any) -> typing.Any:
+    def __rand__(self, arg0: typing.Any) -> SOArray:
         ...
     def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
-    def __req__(self, arg0: typing.Any) -> typing.Any:
+    def __req__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rfloordiv__(self, arg0: typing.Any) -> typing.Any:
+    def __rfloordiv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rge__(self, arg0: typing.Any) -> typing.Any:
+    def __rge__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rgt__(self, arg0: typing.Any) -> typing.Any:
+    def __rgt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rle__(self, arg0: typing.Any) -> typing.Any:
+    def __rle__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rlshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rlshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rlt__(self, arg0: typing.Any) -> typing.Any:
+    def __rlt__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rmod__(self, arg0: typing.Any) -> typing.Any:
+    def __rmod__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rmul__(self, arg0: typing.Any) -> typing.Any:
+    def __rmul__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rne__(self, arg0: typing.Any) -> typing.Any:
+    def __rne__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __ror__(self, arg0: typing.Any) -> typing.Any:
+    def __ror__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rpow__(self, arg0: typing.Any) -> typing.Any:
+    def __rpow__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rrshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rrshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rshift__(self, arg0: typing.Any) -> typing.Any:
+    def __rshift__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rsub__(self, arg0: typing.Any) -> typing.Any:
+    def __rsub__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rtruediv__(self, arg0: typing.Any) -> typing.Any:
+    def __rtruediv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __rxor__(self, arg0: typing.Any) -> typing.Any:
+    def __rxor__(self, arg0: typing.Any) -> SOArray:
         ...
     def __setitem__(self, arg0: typing.Any, arg1: typing.Any) -> None:
         ...
     def __setstate__(self, arg0: tuple) -> None:
         ...
-    def __sub__(self, arg0: typing.Any) -> typing.Any:
+    def __sub__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __truediv__(self, arg0: typing.Any) -> typing.Any:
+    def __truediv__(self, arg0: typing.Any) -> SOArray:
         ...
-    def __xor__(self, arg0: typing.Any) -> typing.Any:
+    def __xor__(self, arg0: typing.Any) -> SOArray:
         ...
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
         """
@@ -1413,15 +1493,27 @@ class SOArray:
         """
         Broadcast a scalar value into an array.
         """
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -1429,7 +1521,11 @@ class SOArray:
         """
         Collapse and remove all axes of length 1.
         """
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> typing.Any:
+    @typing.overload
+    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+        ...
+    @typing.overload
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -1471,7 +1567,7 @@ class SOArray:
         The number of dimensions in the array type.
         """
     @property
-    def shape(self) -> tuple:
+    def shape(self) -> tuple[int, ...]:
         ...
     @property
     def size(self) -> int:
@@ -1479,7 +1575,7 @@ class SOArray:
         The number of items in the array type.
         """
     @property
-    def strides(self) -> tuple:
+    def strides(self) -> tuple[int, ...]:
         ...
 bool: DType
 char: DType
