@@ -81,6 +81,11 @@ def digests():
     def record(label, compute):
         try:
             out = np.asarray(compute())
+            # Which of two NaNs an addition keeps (and so a NaN's sign bit)
+            # depends on the order of operands the compiler chose, which differs
+            # with the optimisation level; every other bit must agree.
+            if out.dtype.kind in "fc":
+                out = np.where(np.isnan(out), np.asarray(np.nan, out.dtype), out)
             results[label] = f"{out.dtype.str}:{hashlib.sha256(out.tobytes()).hexdigest()}"
         except (TypeError, ValueError, OverflowError) as error:
             # Refused operations must be refused alike.
