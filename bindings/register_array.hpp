@@ -39,9 +39,6 @@ py::typing::Tuple<py::int_, py::ellipsis> axis_tuple(const Array& a, const tavre
     return py::reinterpret_steal<py::typing::Tuple<py::int_, py::ellipsis>>(out.release());
 }
 
-// True when obj is an array of this module (of either layout and any storage).
-bool is_module_array(const py::handle& obj);
-
 // A new ndarray with the elements of obj when obj is an array of this module, else obj.
 py::object exported_if_module_array(const py::handle& obj);
 
