@@ -10,6 +10,7 @@
 
 #include "advanced_indexing.hpp"
 #include "index_key.hpp"
+#include "instances.hpp"
 #include "lifetime.hpp"
 #include "numpy_interop.hpp"
 #include "operators.hpp"
@@ -172,7 +173,7 @@ void select(const Array& a, const py::handle& key, Selection<Array>& out) {
 // itself for an Owner or a Ref, the root a View was given when it was made.
 template <class View>
 py::handle memory_root(const py::handle& parent) {
-    if (py::isinstance<View>(parent))
+    if (PyObject_TypeCheck(parent.ptr(), RegisteredClass<View>::type()))
         if (const py::handle root = anchor_of(parent)) return root;
     return parent;
 }
@@ -180,30 +181,25 @@ py::handle memory_root(const py::handle& parent) {
 // A Python object for a View taken from parent, keeping parent's memory root alive.
 template <class View>
 py::object view_object(View&& view, const py::handle& parent) {
-    py::object result = py::cast(std::move(view));
+    py::object result = new_instance(std::move(view));
     set_anchor(result, memory_root<View>(parent));
     return result;
 }
 
-// The Python object of the array whose record is a.
+// a[key], where self is the Python object of a.
 template <class Array>
-py::object object_of_record(const Array& a) {
-    return py::cast(&a, py::return_value_policy::reference);
-}
-
-template <class Array>
-py::object getitem(const Array& a, const py::handle& key) {
+py::object getitem(const Array& a, py::handle self, const py::handle& key) {
     typename Array::View view;
     if (select_integers_and_slices(a, key, view)) {
         if (view.ndim() == 0) return scalar_to_python(view.get_scalar(view.data));
-        return view_object(std::move(view), object_of_record(a));
+        return view_object(std::move(view), self);
     }
     Selection<Array> selected;
     select(a, key, selected);
     // Advanced indexing reads a copy, as in NumPy.
-    if (selected.advanced.count() > 0) return py::cast(selected.view.gather(selected.advanced.finish()));
+    if (selected.advanced.count() > 0) return new_instance(selected.view.gather(selected.advanced.finish()));
     if (selected.view.ndim() == 0) return scalar_to_python(selected.view.get_scalar(selected.view.data));
-    return view_object(std::move(selected.view), object_of_record(a));
+    return view_object(std::move(selected.view), self);
 }
 
 // Calls with_array(record) for an ndarray, an array of the layout or a NumPy

@@ -8,31 +8,19 @@
 #include <pybind11/pybind11.h>
 
 #include "indexing.hpp"
+#include "instances.hpp"
 #include "iteration.hpp"
 
 namespace pytavrel {
 
 namespace py = pybind11;
 
-// Runs body, turning a C++ exception into the Python error pybind11 would set.
-template <class Body>
-auto python_call(Body&& body, decltype(body()) failure) noexcept -> decltype(body()) {
-    try {
-        return body();
-    } catch (py::error_already_set& e) {
-        e.restore();
-    } catch (...) {
-        py::detail::try_translate_exceptions();
-    }
-    return failure;
-}
-
 template <class Array>
 struct ItemSlots {
     static inline objobjargproc inherited_ass_subscript = nullptr;
 
     static PyObject* subscript(PyObject* self, PyObject* key) {
-        return python_call([&] { return getitem(py::handle(self).cast<const Array&>(), key).release().ptr(); },
+        return python_call([&] { return getitem(record_of<Array>(self), self, key).release().ptr(); },
                            static_cast<PyObject*>(nullptr));
     }
 
@@ -41,14 +29,14 @@ struct ItemSlots {
         if (value == nullptr) return inherited_ass_subscript(self, key, value);
         return python_call(
             [&] {
-                setitem(py::handle(self).cast<const Array&>(), key, value);
+                setitem(record_of<Array>(self), key, value);
                 return 0;
             },
             -1);
     }
 
     static PyObject* iter(PyObject* self) {
-        return python_call([&] { return iterate(py::handle(self).cast<const Array&>()).release().ptr(); },
+        return python_call([&] { return iterate(record_of<Array>(self), self).release().ptr(); },
                            static_cast<PyObject*>(nullptr));
     }
 };

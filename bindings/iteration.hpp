@@ -6,6 +6,7 @@
 #include <pybind11/typing.h>
 
 #include "indexing.hpp"
+#include "instances.hpp"
 #include "lifetime.hpp"
 
 namespace pytavrel {
@@ -18,31 +19,54 @@ struct ViewIterator {
     typename View::iterator end;
 };
 
+// The next View of the iterator self, or nullptr without an error set once it
+// is exhausted. Only iterate() makes a usable iterator, and it always sets the
+// anchor, which every yielded View shares.
+template <class View>
+PyObject* next_view(PyObject* self) {
+    const py::handle root = anchor_of(self);
+    if (!root) throw py::type_error("iterator object is not initialized: it was not made by iter()!");
+    auto& it = const_cast<ViewIterator<View>&>(record_of<ViewIterator<View>>(self));
+    if (it.current == it.end) return nullptr;
+    View item = *it.current;
+    ++it.current;
+    py::object result = new_instance(std::move(item));
+    set_anchor(result, root);
+    return result.release().ptr();
+}
+
 // The iterator class for the Views of one layout: named "iterator" and not a
 // module attribute, as the iterators pybind11 makes. Its anchor is the memory
 // root of the array it walks, and every View it yields anchors on that root.
+// Python's next() reaches next_view through the type's slot directly; the
+// registered __next__ runs the same body for explicit calls.
 template <class View>
 void register_view_iterator() {
-    py::class_<ViewIterator<View>>(py::handle(), "iterator", py::module_local(), anchored_class())
-        .def("__iter__", [](const py::object& self) { return self; })
-        .def("__next__", [](const py::object& self) {
-            // Only iterate() makes a usable iterator, and it always sets the anchor.
-            if (!anchor_of(self)) throw py::type_error("iterator object is not initialized: it was not made by iter()!");
-            auto& it = self.cast<ViewIterator<View>&>();
-            if (it.current == it.end) throw py::stop_iteration();
-            View item = *it.current;
-            ++it.current;
-            return view_object(std::move(item), anchor_of(self));
-        });
+    py::class_<ViewIterator<View>, py::smart_holder> cls(py::handle(), "iterator", py::module_local(),
+                                                      anchored_class(sizeof(ViewIterator<View>)));
+    cls.def("__iter__", [](const py::object& self) { return self; });
+    cls.def("__next__", [](const py::object& self) {
+        PyObject* item = next_view<View>(self.ptr());
+        if (item == nullptr) throw py::stop_iteration();
+        return py::reinterpret_steal<py::object>(item);
+    });
+    RegisteredClass<ViewIterator<View>>::remember();
+    auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+    type->tp_iter = PyObject_SelfIter;
+    type->tp_iternext = [](PyObject* self) noexcept {
+        return python_call([self] { return next_view<View>(self); }, static_cast<PyObject*>(nullptr));
+    };
+    PyType_Modified(type);
 }
 
+// An iterator over a, whose Python object is self.
 template <class Array>
-py::typing::Iterator<typename Array::View> iterate(const Array& a) {
+py::typing::Iterator<typename Array::View> iterate(const Array& a, py::handle self) {
     using View = typename Array::View;
     const auto end = a.end();
     const auto begin = a.begin();
-    py::object it = py::cast(ViewIterator<View>{{begin.view, begin.position}, {end.view, end.position}});
-    set_anchor(it, memory_root<View>(object_of_record(a)));
+    py::object it = new_instance(ViewIterator<View>{{begin.view, begin.position}, {end.view, end.position}});
+    set_anchor(it, memory_root<View>(self));
     return py::reinterpret_steal<py::typing::Iterator<View>>(it.release());
 }
 

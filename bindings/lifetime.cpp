@@ -7,6 +7,8 @@ namespace {
 // The slot follows pybind11's instance data, which every class of the module
 // starts with (none of them has a __dict__).
 constexpr Py_ssize_t kAnchorOffset = sizeof(py::detail::instance);
+constexpr Py_ssize_t kRoomOffset = kAnchorOffset + sizeof(PyObject*);
+static_assert(kRoomOffset % alignof(void*) == 0);
 
 PyObject*& anchor_slot(PyObject* self) {
     return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + kAnchorOffset);
@@ -34,12 +36,12 @@ extern "C" void dealloc_anchored(PyObject* self) {
 
 }  // namespace
 
-py::custom_type_setup anchored_class() {
-    return py::custom_type_setup([](PyHeapTypeObject* heap_type) {
+py::custom_type_setup anchored_class(std::size_t room_size) {
+    return py::custom_type_setup([room_size](PyHeapTypeObject* heap_type) {
         PyTypeObject* type = &heap_type->ht_type;
         if (type->tp_basicsize != kAnchorOffset || type->tp_dictoffset != 0)
             py::pybind11_fail(std::string(type->tp_name) + ": unexpected instance layout for the anchor slot");
-        type->tp_basicsize += static_cast<Py_ssize_t>(sizeof(PyObject*));
+        type->tp_basicsize = kRoomOffset + static_cast<Py_ssize_t>(room_size);
         type->tp_flags |= Py_TPFLAGS_HAVE_GC;
         type->tp_traverse = traverse_anchor;
         type->tp_clear = clear_anchor;
@@ -53,5 +55,12 @@ void set_anchor(py::handle obj, py::handle anchor) {
 }
 
 py::handle anchor_of(py::handle obj) { return anchor_slot(obj.ptr()); }
+
+void* record_room(PyObject* obj) { return reinterpret_cast<char*>(obj) + kRoomOffset; }
+
+std::size_t record_room_size(PyTypeObject* type) {
+    if (type->tp_dealloc != dealloc_anchored) return 0;
+    return static_cast<std::size_t>(type->tp_basicsize - kRoomOffset);
+}
 
 }  // namespace pytavrel

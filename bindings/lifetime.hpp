@@ -11,6 +11,8 @@
 // through it (an ndarray subclass holding a Ref of itself) are collected.
 #pragma once
 
+#include <cstddef>
+
 #include <pybind11/pybind11.h>
 
 namespace pytavrel {
@@ -18,8 +20,14 @@ namespace pytavrel {
 namespace py = pybind11;
 
 // The class attribute that gives a class's instances the anchor slot and makes
-// them visible to the cycle collector.
-py::custom_type_setup anchored_class();
+// them visible to the cycle collector. Instances also get room_size bytes
+// after the slot, where new_instance places the record of instances it makes.
+py::custom_type_setup anchored_class(std::size_t room_size = 0);
+
+// The room for a record in obj, an instance of an anchored class, and its size
+// for instances of type (0 for classes that are not anchored).
+void* record_room(PyObject* obj);
+std::size_t record_room_size(PyTypeObject* type);
 
 // Sets the anchor of obj (an instance of an anchored class), replacing any earlier one.
 void set_anchor(py::handle obj, py::handle anchor);

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "instances.hpp"
 #include "lifetime.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/array.hpp"
@@ -73,8 +74,8 @@ py::object binary_operator(const Array& self, py::handle other, tavrel::BinOp op
     OtherOperand operand;
     classify_operand(other, self.dtype(), op, operand);
     if (!operand.taken) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    if (operand.array) return py::cast(self.binary(op, *operand.array, reflected));
-    return py::cast(self.binary(op, operand.value, reflected));
+    if (operand.array) return new_instance(self.binary(op, *operand.array, reflected));
+    return new_instance(self.binary(op, operand.value, reflected));
 }
 
 // Writes into self and returns self, the same Python object.
@@ -85,7 +86,7 @@ py::object inplace_operator(Array& self, py::handle other, tavrel::BinOp op) {
     if (!operand.taken) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     if (operand.array) self.inplace(op, *operand.array);
     else self.inplace(op, operand.value);
-    return py::cast(self, py::return_value_policy::reference);
+    return object_of_record(self);
 }
 
 // The signatures name the result's class: the Owner of the layout for binary
@@ -110,7 +111,8 @@ void def_inplace_operator(py::class_<Array, py::smart_holder>& cls, const char* 
 
 template <class Array>
 void def_unary_operator(py::class_<Array, py::smart_holder>& cls, const char* name, tavrel::UnaryOp op) {
-    cls.def(name, [op](const Array& a) { return a.unary(op); }, py::is_operator());
+    using Result = ObjectOf<typename Array::Owner>;
+    cls.def(name, [op](const Array& a) { return Result{new_instance(a.unary(op))}; }, py::is_operator());
 }
 
 // The operators that came after the first table: unary forms, and the power,

@@ -73,7 +73,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     cls.def_property_readonly("shape", [](const Array& a) { return axis_tuple(a, a.shape); });
     cls.def_property_readonly("strides", [](const Array& a) { return axis_tuple(a, a.strides); });
     cls.def("__len__", [](const Array& a) -> std::int64_t { return a.ndim() >= 1 ? a.shape[0] : 0; });
-    cls.def("__iter__", [](const Array& a) { return iterate(a); });
+    cls.def("__iter__", [](const Array& a) { return iterate(a, object_of_record(a)); });
     cls.def_property_readonly("size", &Array::size, "The number of items in the array type.");
     cls.def_property_readonly("ndim", &Array::ndim, "The number of dimensions in the array type.");
     cls.def_property_readonly("itemsize", &Array::itemsize, "The size in bytes of a single item in the array type.");
@@ -91,7 +91,9 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         "Convert the array to a *View type for use in view-only APIs (like kernels).");
     cls.def(
         "__getitem__",
-        [](const Array& a, const py::object& key) { return ObjectOfEither<tavrel::Scalar, View, Owner>{getitem(a, key)}; },
+        [](const Array& a, const py::object& key) {
+            return ObjectOfEither<tavrel::Scalar, View, Owner>{getitem(a, object_of_record(a), key)};
+        },
         py::is_operator());
     cls.def(
         "__setitem__", [](const Array& a, const py::object& key, const py::object& value) { setitem(a, key, value); },
@@ -170,9 +172,12 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     using Ref = tavrel::ArrayImpl<Layout, tavrel::RefPolicy>;
     using Owner = tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>;
 
-    PyArrayClass<View> view_cls(m, view_name, anchored_class());
+    PyArrayClass<View> view_cls(m, view_name, anchored_class(sizeof(View)));
     PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class());
     PyArrayClass<Owner> owner_cls(m, owner_name);
+    RegisteredClass<View>::remember();
+    RegisteredClass<Ref>::remember();
+    RegisteredClass<Owner>::remember();
     register_view_iterator<View>();
     register_common_array_methods<View>(view_cls);
 
