@@ -78,35 +78,77 @@ py::object binary_operator(const Array& self, py::handle other, tavrel::BinOp op
     return new_instance(self.binary(op, operand.value, reflected));
 }
 
-// Writes into self and returns self, the same Python object.
+// Writes into self and returns self_object, the same Python object.
 template <class Array>
-py::object inplace_operator(Array& self, py::handle other, tavrel::BinOp op) {
+py::object inplace_operator(Array& self, py::handle self_object, py::handle other, tavrel::BinOp op) {
     OtherOperand operand;
     classify_operand(other, self.dtype(), op, operand);
     if (!operand.taken) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     if (operand.array) self.inplace(op, *operand.array);
     else self.inplace(op, operand.value);
-    return object_of_record(self);
+    return py::reinterpret_borrow<py::object>(self_object);
 }
 
-// The signatures name the result's class: the Owner of the layout for binary
-// forms, the class itself for in-place forms (NotImplemented aside, which
-// type checkers read as "try the other operand").
+// The number slots of a class: Python's x + y and x += y reach the bodies
+// directly, without looking up the method and pybind11's dispatch. Python
+// calls the slot of the right operand's class only when that class differs
+// and the left one's slot gave NotImplemented (or the right operand's class
+// derives from the left one's): the reflected form.
+using NumberSlot = binaryfunc PyNumberMethods::*;
+
+template <class Array, tavrel::BinOp op, NumberSlot slot>
+PyObject* binary_slot(PyObject* left, PyObject* right) noexcept {
+    return python_call(
+        [&] {
+            const PyNumberMethods* left_number = Py_TYPE(left)->tp_as_number;
+            const bool forward = left_number != nullptr && left_number->*slot == &binary_slot<Array, op, slot>;
+            PyObject* self = forward ? left : right;
+            return binary_operator(record_of<Array>(self), forward ? right : left, op, !forward).release().ptr();
+        },
+        static_cast<PyObject*>(nullptr));
+}
+
+template <class Array, tavrel::BinOp op>
+PyObject* inplace_slot(PyObject* self, PyObject* other) noexcept {
+    return python_call(
+        [&] {
+            auto& record = const_cast<Array&>(record_of<Array>(self));
+            return inplace_operator(record, self, other, op).release().ptr();
+        },
+        static_cast<PyObject*>(nullptr));
+}
+
 template <class Array>
-void def_binary_operator(py::class_<Array, py::smart_holder>& cls, const char* name, const char* reflected_name,
-                         tavrel::BinOp op) {
+void set_number_slot(py::class_<Array, py::smart_holder>& cls, NumberSlot slot, binaryfunc body) {
+    auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+    type->tp_as_number->*slot = body;
+    PyType_Modified(type);
+}
+
+// The registered methods serve explicit calls and signatures; where a number
+// slot is given, Python's operator syntax reaches the same body through it.
+// Comparisons and ** (whose slot takes a modulus) keep the slots Python
+// derives. The signatures name the result's class: the Owner of the layout for
+// binary forms, the class itself for in-place forms (NotImplemented aside,
+// which type checkers read as "try the other operand").
+template <tavrel::BinOp op, NumberSlot slot = nullptr, class Array>
+void def_binary_operator(py::class_<Array, py::smart_holder>& cls, const char* name, const char* reflected_name) {
     using Result = ObjectOf<typename Array::Owner>;
-    cls.def(name, [op](const Array& a, const py::object& other) { return Result{binary_operator(a, other, op, false)}; },
+    cls.def(name, [](const Array& a, const py::object& other) { return Result{binary_operator(a, other, op, false)}; },
             py::is_operator());
     cls.def(reflected_name,
-            [op](const Array& a, const py::object& other) { return Result{binary_operator(a, other, op, true)}; },
+            [](const Array& a, const py::object& other) { return Result{binary_operator(a, other, op, true)}; },
             py::is_operator());
+    if constexpr (slot != nullptr) set_number_slot(cls, slot, &binary_slot<Array, op, slot>);
 }
 
-template <class Array>
-void def_inplace_operator(py::class_<Array, py::smart_holder>& cls, const char* name, tavrel::BinOp op) {
-    cls.def(name, [op](Array& a, const py::object& other) { return ObjectOf<Array>{inplace_operator(a, other, op)}; },
-            py::is_operator());
+template <tavrel::BinOp op, NumberSlot slot = nullptr, class Array>
+void def_inplace_operator(py::class_<Array, py::smart_holder>& cls, const char* name) {
+    cls.def(
+        name,
+        [](Array& a, const py::object& other) { return ObjectOf<Array>{inplace_operator(a, object_of_record(a), other, op)}; },
+        py::is_operator());
+    if constexpr (slot != nullptr) set_number_slot(cls, slot, &inplace_slot<Array, op>);
 }
 
 template <class Array>
@@ -125,18 +167,18 @@ void register_more_operators(py::class_<Array, py::smart_holder>& cls) {
     def_unary_operator(cls, "__pos__", UnaryOp::positive);
     def_unary_operator(cls, "__abs__", UnaryOp::absolute);
     def_unary_operator(cls, "__invert__", UnaryOp::invert);
-    def_binary_operator(cls, "__pow__", "__rpow__", BinOp::pow);
-    def_binary_operator(cls, "__floordiv__", "__rfloordiv__", BinOp::floor_div);
-    def_binary_operator(cls, "__mod__", "__rmod__", BinOp::mod);
-    def_binary_operator(cls, "__xor__", "__rxor__", BinOp::bit_xor);
-    def_binary_operator(cls, "__lshift__", "__rlshift__", BinOp::lshift);
-    def_binary_operator(cls, "__rshift__", "__rrshift__", BinOp::rshift);
-    def_inplace_operator(cls, "__ipow__", BinOp::pow);
-    def_inplace_operator(cls, "__ifloordiv__", BinOp::floor_div);
-    def_inplace_operator(cls, "__imod__", BinOp::mod);
-    def_inplace_operator(cls, "__ixor__", BinOp::bit_xor);
-    def_inplace_operator(cls, "__ilshift__", BinOp::lshift);
-    def_inplace_operator(cls, "__irshift__", BinOp::rshift);
+    def_binary_operator<BinOp::pow>(cls, "__pow__", "__rpow__");
+    def_binary_operator<BinOp::floor_div, &PyNumberMethods::nb_floor_divide>(cls, "__floordiv__", "__rfloordiv__");
+    def_binary_operator<BinOp::mod, &PyNumberMethods::nb_remainder>(cls, "__mod__", "__rmod__");
+    def_binary_operator<BinOp::bit_xor, &PyNumberMethods::nb_xor>(cls, "__xor__", "__rxor__");
+    def_binary_operator<BinOp::lshift, &PyNumberMethods::nb_lshift>(cls, "__lshift__", "__rlshift__");
+    def_binary_operator<BinOp::rshift, &PyNumberMethods::nb_rshift>(cls, "__rshift__", "__rrshift__");
+    def_inplace_operator<BinOp::pow>(cls, "__ipow__");
+    def_inplace_operator<BinOp::floor_div, &PyNumberMethods::nb_inplace_floor_divide>(cls, "__ifloordiv__");
+    def_inplace_operator<BinOp::mod, &PyNumberMethods::nb_inplace_remainder>(cls, "__imod__");
+    def_inplace_operator<BinOp::bit_xor, &PyNumberMethods::nb_inplace_xor>(cls, "__ixor__");
+    def_inplace_operator<BinOp::lshift, &PyNumberMethods::nb_inplace_lshift>(cls, "__ilshift__");
+    def_inplace_operator<BinOp::rshift, &PyNumberMethods::nb_inplace_rshift>(cls, "__irshift__");
 }
 
 }  // namespace pytavrel

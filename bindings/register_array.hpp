@@ -113,24 +113,24 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         "Transfer a host array to device. If already on device, return the same array.");
     register_reductions<Array>(cls);
 
-    def_binary_operator(cls, "__add__", "__radd__", tavrel::BinOp::add);
-    def_binary_operator(cls, "__sub__", "__rsub__", tavrel::BinOp::sub);
-    def_binary_operator(cls, "__mul__", "__rmul__", tavrel::BinOp::mul);
-    def_binary_operator(cls, "__truediv__", "__rtruediv__", tavrel::BinOp::div);
-    def_inplace_operator(cls, "__iadd__", tavrel::BinOp::add);
-    def_inplace_operator(cls, "__isub__", tavrel::BinOp::sub);
-    def_inplace_operator(cls, "__imul__", tavrel::BinOp::mul);
-    def_inplace_operator(cls, "__itruediv__", tavrel::BinOp::div);
-    def_binary_operator(cls, "__eq__", "__req__", tavrel::BinOp::eq);
-    def_binary_operator(cls, "__ne__", "__rne__", tavrel::BinOp::ne);
-    def_binary_operator(cls, "__lt__", "__rlt__", tavrel::BinOp::lt);
-    def_binary_operator(cls, "__le__", "__rle__", tavrel::BinOp::le);
-    def_binary_operator(cls, "__gt__", "__rgt__", tavrel::BinOp::gt);
-    def_binary_operator(cls, "__ge__", "__rge__", tavrel::BinOp::ge);
-    def_binary_operator(cls, "__and__", "__rand__", tavrel::BinOp::logical_and);
-    def_binary_operator(cls, "__or__", "__ror__", tavrel::BinOp::logical_or);
-    def_inplace_operator(cls, "__iand__", tavrel::BinOp::bit_and);
-    def_inplace_operator(cls, "__ior__", tavrel::BinOp::bit_or);
+    def_binary_operator<tavrel::BinOp::add, &PyNumberMethods::nb_add>(cls, "__add__", "__radd__");
+    def_binary_operator<tavrel::BinOp::sub, &PyNumberMethods::nb_subtract>(cls, "__sub__", "__rsub__");
+    def_binary_operator<tavrel::BinOp::mul, &PyNumberMethods::nb_multiply>(cls, "__mul__", "__rmul__");
+    def_binary_operator<tavrel::BinOp::div, &PyNumberMethods::nb_true_divide>(cls, "__truediv__", "__rtruediv__");
+    def_inplace_operator<tavrel::BinOp::add, &PyNumberMethods::nb_inplace_add>(cls, "__iadd__");
+    def_inplace_operator<tavrel::BinOp::sub, &PyNumberMethods::nb_inplace_subtract>(cls, "__isub__");
+    def_inplace_operator<tavrel::BinOp::mul, &PyNumberMethods::nb_inplace_multiply>(cls, "__imul__");
+    def_inplace_operator<tavrel::BinOp::div, &PyNumberMethods::nb_inplace_true_divide>(cls, "__itruediv__");
+    def_binary_operator<tavrel::BinOp::eq>(cls, "__eq__", "__req__");
+    def_binary_operator<tavrel::BinOp::ne>(cls, "__ne__", "__rne__");
+    def_binary_operator<tavrel::BinOp::lt>(cls, "__lt__", "__rlt__");
+    def_binary_operator<tavrel::BinOp::le>(cls, "__le__", "__rle__");
+    def_binary_operator<tavrel::BinOp::gt>(cls, "__gt__", "__rgt__");
+    def_binary_operator<tavrel::BinOp::ge>(cls, "__ge__", "__rge__");
+    def_binary_operator<tavrel::BinOp::logical_and, &PyNumberMethods::nb_and>(cls, "__and__", "__rand__");
+    def_binary_operator<tavrel::BinOp::logical_or, &PyNumberMethods::nb_or>(cls, "__or__", "__ror__");
+    def_inplace_operator<tavrel::BinOp::bit_and, &PyNumberMethods::nb_inplace_and>(cls, "__iand__");
+    def_inplace_operator<tavrel::BinOp::bit_or, &PyNumberMethods::nb_inplace_or>(cls, "__ior__");
 
     cls.def(
         "__array__",

@@ -219,6 +219,51 @@ def test_operand_protocol():
     assert tv.Tavrel.__repr__(5) is NotImplemented
 
 
+def test_python_subclasses_keep_operator_dispatch():
+    """Operator syntax follows Python's rules with subclasses: an override wins, an operand declined by the left
+    class goes to the right one's reflected form, and a subclass on the right is asked first."""
+    t = tv.Tavrel([3], tv.float64)
+    t[...] = np.array([1.0, 2.0, 3.0])
+
+    class Declines(tv.SOArray):
+        def __sub__(self, other):
+            return NotImplemented
+
+    d = Declines([3], tv.float32)
+    d.fill(10)
+    reflected = d - t
+    assert type(reflected) is tv.Tavrel
+    np.testing.assert_array_equal(np.asarray(reflected), [9.0, 8.0, 7.0])
+    assert type(tv.SOArray.__sub__(d, t)) is tv.SOArray
+
+    class Overrides(tv.Tavrel):
+        def __radd__(self, other):
+            return "radd"
+
+        def __iadd__(self, other):
+            return "iadd"
+
+    o = Overrides([3], tv.float64)
+    assert t + o == "radd"
+    o += 1
+    assert o == "iadd"
+
+    class Inherits(tv.Tavrel):
+        pass
+
+    i = Inherits([3], tv.float64)
+    i.fill(1)
+    same = i
+    i += t
+    assert i is same
+    np.testing.assert_array_equal(np.asarray(i - t), [1.0, 1.0, 1.0])
+    np.testing.assert_array_equal(np.asarray(np.ones(3) - i), [-1.0, -2.0, -3.0])
+    with pytest.raises(TypeError, match="not initialized"):
+        Inherits.__new__(Inherits) + 1
+    with pytest.raises(TypeError, match="not initialized"):
+        1 + Inherits.__new__(Inherits)
+
+
 def test_char_operations():
     c = tv.Tavrel([3], tv.char)
     c[0], c[1], c[2] = "a", "b", "é"
