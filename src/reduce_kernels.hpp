@@ -301,16 +301,20 @@ template <class Acc, class In>
 
 // ---- extremes ----
 
-// Marks in `unordered` the lanes where a or b is NaN; one instruction for the
-// baseline's registers.
+// Marks in `unordered` the lanes where a or b is NaN, in one instruction (the
+// 32-byte forms are only instantiated inside AVX2 kernels).
 template <class Mask, class Lanes>
 [[gnu::always_inline]] inline void mark_unordered(Mask& unordered, const Lanes& a, const Lanes& b) noexcept {
-    if constexpr (sizeof(Lanes) == 16 && std::is_same_v<decltype(a[0] + 0), float>)
+    constexpr bool single = std::is_same_v<decltype(a[0] + 0), float>;
+    constexpr int unordered_predicate = 3;
+    if constexpr (sizeof(Lanes) == 16 && single)
         unordered |= reinterpret_cast<Mask>(__builtin_ia32_cmpunordps(a, b));
     else if constexpr (sizeof(Lanes) == 16)
         unordered |= reinterpret_cast<Mask>(__builtin_ia32_cmpunordpd(a, b));
+    else if constexpr (single)
+        unordered |= reinterpret_cast<Mask>(__builtin_ia32_cmpps256(a, b, unordered_predicate));
     else
-        unordered |= (a != a) | (b != b);
+        unordered |= reinterpret_cast<Mask>(__builtin_ia32_cmppd256(a, b, unordered_predicate));
 }
 
 // Max or min of a unit-stride run of floats or doubles, starting from `best`;
@@ -335,6 +339,7 @@ template <bool Max, class T, int VectorBytes>
 #pragma GCC unroll 8
         for (auto& a : acc) a = Lanes{} + best;
         Mask unordered{};
+#pragma GCC unroll 2
         for (; i + step <= n; i += step) {
             Lanes x[accumulators];
 #pragma GCC unroll 8
