@@ -42,14 +42,21 @@ public:
         return p;
     }
 
-    // Keeps the buffer, evicting the oldest ones to stay within the bound;
-    // false when the buffer is not worth keeping (the caller frees it).
+    // Keeps the buffer within the bound, evicting the smallest cached buffers
+    // (the oldest among equals) while they are no larger than it: a large
+    // buffer costs the most to fault in again, so a run of small results does
+    // not push out the buffer of a large one. False when the buffer is not
+    // kept (the caller frees it).
     bool keep(void* p, std::size_t bytes) {
         if (bytes < kCachedMinimum || bytes > kCachedBytes) return false;
         const std::lock_guard guard(lock_);
         while (count_ == kCachedBuffers || total_ + bytes > kCachedBytes) {
-            std::free(entries_[0].address);
-            remove(0);
+            int smallest = 0;
+            for (int i = 1; i < count_; ++i)
+                if (entries_[i].bytes < entries_[smallest].bytes) smallest = i;
+            if (entries_[smallest].bytes > bytes) return false;
+            std::free(entries_[smallest].address);
+            remove(smallest);
         }
         entries_[count_++] = {p, bytes};
         total_ += bytes;

@@ -135,6 +135,24 @@ def test_freed_large_buffers_are_kept_within_a_bound():
     assert before - resident_bytes() >= 4 * 40 * mb - 8 * mb
 
 
+@pytest.mark.skipif(bool(os.environ.get("TAVREL_SANITIZE")), reason="resident size is meaningless under ASan")
+def test_small_freed_buffers_do_not_push_out_a_large_one():
+    mb = 1 << 20
+    large = tv.Tavrel([16 * mb], tv.float64)  # 128 MiB
+    large.fill(1.0)
+    del large
+    smalls = [tv.Tavrel([5 * mb], tv.float64) for _ in range(6)]  # 40 MiB each, more than the cache holds
+    for a in smalls:
+        a.fill(1.0)
+    del smalls, a
+    gc.collect()
+    before = resident_bytes()
+    # A new large result reuses the cached large buffer: no new resident memory.
+    again = tv.Tavrel([16 * mb], tv.float64)
+    again.fill(2.0)
+    assert resident_bytes() - before < 8 * mb
+
+
 def test_wrapping_returns_the_reference_count():
     nd = np.zeros(4)
     before = sys.getrefcount(nd)
