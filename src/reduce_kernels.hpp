@@ -301,8 +301,11 @@ template <class Acc, class In>
 
 // ---- extremes ----
 
-// Marks in `unordered` the lanes where a or b is NaN, in one instruction (the
-// 32-byte forms are only instantiated inside AVX2 kernels).
+// Marks in `unordered` the lanes where a or b is NaN, in one instruction. The
+// 32-byte forms are only inlined into AVX2 kernels, so no 32-byte vector ever
+// crosses a call: GCC's note on their calling convention does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 template <class Mask, class Lanes>
 [[gnu::always_inline]] inline void mark_unordered(Mask& unordered, const Lanes& a, const Lanes& b) noexcept {
     constexpr bool single = std::is_same_v<decltype(a[0] + 0), float>;
@@ -316,6 +319,7 @@ template <class Mask, class Lanes>
     else
         unordered |= reinterpret_cast<Mask>(__builtin_ia32_cmppd256(a, b, unordered_predicate));
 }
+#pragma GCC diagnostic pop
 
 // Max or min of a unit-stride run of floats or doubles, starting from `best`;
 // NaN is watched beside the comparisons and reported through `nan`.

@@ -445,7 +445,7 @@ ReduceAxes every_axis(const Operand& in) {
 
 Scalar reduce_to_scalar(Reduction op, const Operand& in) {
     const DType compute = computing_type(op, in.dtype, std::nullopt, nullptr);
-    ElementBuffer value;
+    ElementBuffer value{};
     reduce(op, in, every_axis(in), compute, scalar_operand(value.bytes, compute), true, std::nullopt);
     auto read = [&]<class T>() -> Scalar { return Scalar(std::in_place_type<T>, load<T>(reinterpret_cast<const char*>(value.bytes))); };
     return dispatch(compute, read);
