@@ -89,7 +89,7 @@ py::object inplace_operator(Array& self, py::handle self_object, py::handle othe
     return py::reinterpret_borrow<py::object>(self_object);
 }
 
-// The number slots of a class: Python's x + y and x += y reach the bodies
+// The number slots of a class: Python's x + y, x += y and -x reach the bodies
 // directly, without looking up the method and pybind11's dispatch. Python
 // calls the slot of the right operand's class only when that class differs
 // and the left one's slot gave NotImplemented (or the right operand's class
@@ -118,8 +118,14 @@ PyObject* inplace_slot(PyObject* self, PyObject* other) noexcept {
         static_cast<PyObject*>(nullptr));
 }
 
-template <class Array>
-void set_number_slot(py::class_<Array, py::smart_holder>& cls, NumberSlot slot, binaryfunc body) {
+template <class Array, tavrel::UnaryOp op>
+PyObject* unary_slot(PyObject* self) noexcept {
+    return python_call([&] { return new_instance(record_of<Array>(self).unary(op)).release().ptr(); },
+                       static_cast<PyObject*>(nullptr));
+}
+
+template <class Array, class Function>
+void set_number_slot(py::class_<Array, py::smart_holder>& cls, Function PyNumberMethods::*slot, Function body) {
     auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
     type->tp_as_number->*slot = body;
     PyType_Modified(type);
@@ -151,10 +157,11 @@ void def_inplace_operator(py::class_<Array, py::smart_holder>& cls, const char* 
     if constexpr (slot != nullptr) set_number_slot(cls, slot, &inplace_slot<Array, op>);
 }
 
-template <class Array>
-void def_unary_operator(py::class_<Array, py::smart_holder>& cls, const char* name, tavrel::UnaryOp op) {
+template <tavrel::UnaryOp op, unaryfunc PyNumberMethods::*slot, class Array>
+void def_unary_operator(py::class_<Array, py::smart_holder>& cls, const char* name) {
     using Result = ObjectOf<typename Array::Owner>;
-    cls.def(name, [op](const Array& a) { return Result{new_instance(a.unary(op))}; }, py::is_operator());
+    cls.def(name, [](const Array& a) { return Result{new_instance(a.unary(op))}; }, py::is_operator());
+    set_number_slot(cls, slot, &unary_slot<Array, op>);
 }
 
 // The operators that came after the first table: unary forms, and the power,
@@ -163,10 +170,10 @@ template <class Array>
 void register_more_operators(py::class_<Array, py::smart_holder>& cls) {
     using tavrel::BinOp;
     using tavrel::UnaryOp;
-    def_unary_operator(cls, "__neg__", UnaryOp::negative);
-    def_unary_operator(cls, "__pos__", UnaryOp::positive);
-    def_unary_operator(cls, "__abs__", UnaryOp::absolute);
-    def_unary_operator(cls, "__invert__", UnaryOp::invert);
+    def_unary_operator<UnaryOp::negative, &PyNumberMethods::nb_negative>(cls, "__neg__");
+    def_unary_operator<UnaryOp::positive, &PyNumberMethods::nb_positive>(cls, "__pos__");
+    def_unary_operator<UnaryOp::absolute, &PyNumberMethods::nb_absolute>(cls, "__abs__");
+    def_unary_operator<UnaryOp::invert, &PyNumberMethods::nb_invert>(cls, "__invert__");
     def_binary_operator<BinOp::pow>(cls, "__pow__", "__rpow__");
     def_binary_operator<BinOp::floor_div, &PyNumberMethods::nb_floor_divide>(cls, "__floordiv__", "__rfloordiv__");
     def_binary_operator<BinOp::mod, &PyNumberMethods::nb_remainder>(cls, "__mod__", "__rmod__");
