@@ -104,11 +104,11 @@ def frame_reduction_cases():
     yield "np.mean(ref, axis=0) vs np.stack", lambda: np.mean(ref, axis=0), lambda: np.mean(np.stack(frames), axis=0), fb
     many = [rng.random((480, 640), dtype=np.float32) for _ in range(100)]
     ref100 = tv.TavrelRef(many)
-    ref10 = tv.TavrelRef(many[:10])
-    # The same number of elements both ways: one call over 100 frames against
-    # ten calls over 10 of them.
+    tens = [tv.TavrelRef(many[k : k + 10]) for k in range(0, 100, 10)]
+    # The same elements both ways: one call over 100 frames against ten calls
+    # over 10 of them each (the same 10 again would read them from cache).
     yield ("ref + 1.5 100 frames vs 10 x 10 frames", lambda: ref100 + 1.5,
-           lambda: [ref10 + 1.5 for _ in range(10)], 2 * ref100.nbytes)
+           lambda: [ten + 1.5 for ten in tens], 2 * ref100.nbytes)
 
 
 def cases():

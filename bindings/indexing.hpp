@@ -173,7 +173,7 @@ void select(const Array& a, const py::handle& key, Selection<Array>& out) {
 // itself for an Owner or a Ref, the root a View was given when it was made.
 template <class View>
 py::handle memory_root(const py::handle& parent) {
-    if (PyObject_TypeCheck(parent.ptr(), RegisteredClass<View>::type()))
+    if (PyObject_TypeCheck(parent.ptr(), RegisteredClass<View>::current()->type))
         if (const py::handle root = anchor_of(parent)) return root;
     return parent;
 }

@@ -34,22 +34,33 @@ auto python_call(Body&& body, decltype(body()) failure) noexcept -> decltype(bod
     return failure;
 }
 
-// The pybind11 record of the class registered for T, looked up once after
-// the class is created.
+// The pybind11 record of the class registered for T in the interpreter
+// running now. The main interpreter's is looked up once, after the class is
+// created there; any other interpreter has classes of its own, which go away
+// with it, so there it is looked up by name on each call.
 template <class T>
-struct RegisteredClass {
-    static inline const py::detail::type_info* info = nullptr;
-    // Whether instances have room for the record in the object itself.
-    static inline bool record_inside = false;
-
+class RegisteredClass {
+public:
     static void remember() {
-        info = py::detail::get_type_info(typeid(T), /*throw_if_missing=*/true);
+        const py::detail::type_info* info = py::detail::get_type_info(typeid(T), /*throw_if_missing=*/true);
         if (info->holder_enum_v != py::detail::holder_enum_t::smart_holder)
             py::pybind11_fail(std::string(info->type->tp_name) + ": new_instance needs the smart holder");
-        record_inside = std::is_trivially_destructible_v<T> && alignof(T) <= alignof(void*) &&
-                        record_room_size(info->type) >= sizeof(T);
+        if (PyInterpreterState_Get() == PyInterpreterState_Main()) main_info = info;
     }
-    static PyTypeObject* type() { return info->type; }
+
+    static const py::detail::type_info* current() {
+        if (main_info != nullptr && PyInterpreterState_Get() == PyInterpreterState_Main()) return main_info;
+        return py::detail::get_type_info(typeid(T), /*throw_if_missing=*/true);
+    }
+
+    // Whether instances of the class have room for the record in the object itself.
+    static bool record_inside(const py::detail::type_info* info) {
+        return std::is_trivially_destructible_v<T> && alignof(T) <= alignof(void*) &&
+               record_room_size(info->type) >= sizeof(T);
+    }
+
+private:
+    static inline const py::detail::type_info* main_info = nullptr;
 };
 
 // A new Python object of T's class owning value. Where the class has room for
@@ -59,11 +70,11 @@ struct RegisteredClass {
 template <class T>
 py::object new_instance(T&& value) {
     using Record = std::remove_cvref_t<T>;
-    const py::detail::type_info* info = RegisteredClass<Record>::info;
+    const py::detail::type_info* info = RegisteredClass<Record>::current();
     auto object = py::reinterpret_steal<py::object>(py::detail::make_new_instance(info->type));
     auto* inst = reinterpret_cast<py::detail::instance*>(object.ptr());
     std::shared_ptr<Record> record;
-    if (RegisteredClass<Record>::record_inside)
+    if (RegisteredClass<Record>::record_inside(info))
         record = std::shared_ptr<Record>(std::shared_ptr<Record>(),
                                          new (record_room(object.ptr())) Record(std::forward<T>(value)));
     else
@@ -84,7 +95,7 @@ py::object new_instance(T&& value) {
 // constructed (made by __new__ alone) raises TypeError, as every method does.
 template <class T>
 const T* exact_record_of(PyObject* obj) {
-    const py::detail::type_info* info = RegisteredClass<T>::info;
+    const py::detail::type_info* info = RegisteredClass<T>::current();
     if (Py_TYPE(obj) != info->type) return nullptr;
     py::detail::value_and_holder v_h = reinterpret_cast<py::detail::instance*>(obj)->get_value_and_holder(info);
     if (!v_h.holder_constructed())
@@ -104,7 +115,7 @@ const T& record_of(py::handle self) {
 template <class T>
 py::object object_of_record(const T& a) {
     py::handle found =
-        py::detail::find_registered_python_instance(const_cast<T*>(&a), RegisteredClass<T>::info);
+        py::detail::find_registered_python_instance(const_cast<T*>(&a), RegisteredClass<T>::current());
     if (!found) throw py::type_error("array object is not known to Python");
     return py::reinterpret_steal<py::object>(found);
 }

@@ -21,8 +21,11 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Buffers from this size on are cached (smaller ones malloc recycles itself).
 constexpr std::size_t kCachedMinimum = std::size_t{1} << 20;
-// The bound of the cache: at most this many buffers and this many bytes.
-constexpr int kCachedBuffers = 4;
+// The bound of the cache: at most this many buffers and this many bytes. The
+// byte bound is the one that limits memory; the count is large enough that a
+// burst of smaller results freed together (ten frames' worth, say) does not
+// push out the buffer of a large result freed just before them.
+constexpr int kCachedBuffers = 16;
 constexpr std::size_t kCachedBytes = std::size_t{256} << 20;
 
 class FreedBuffers {
@@ -42,21 +45,14 @@ public:
         return p;
     }
 
-    // Keeps the buffer within the bound, evicting the smallest cached buffers
-    // (the oldest among equals) while they are no larger than it: a large
-    // buffer costs the most to fault in again, so a run of small results does
-    // not push out the buffer of a large one. False when the buffer is not
-    // kept (the caller frees it).
+    // Keeps the buffer, evicting the oldest ones to stay within the bound;
+    // false when the buffer is not worth keeping (the caller frees it).
     bool keep(void* p, std::size_t bytes) {
         if (bytes < kCachedMinimum || bytes > kCachedBytes) return false;
         const std::lock_guard guard(lock_);
         while (count_ == kCachedBuffers || total_ + bytes > kCachedBytes) {
-            int smallest = 0;
-            for (int i = 1; i < count_; ++i)
-                if (entries_[i].bytes < entries_[smallest].bytes) smallest = i;
-            if (entries_[smallest].bytes > bytes) return false;
-            std::free(entries_[smallest].address);
-            remove(smallest);
+            std::free(entries_[0].address);
+            remove(0);
         }
         entries_[count_++] = {p, bytes};
         total_ += bytes;

@@ -286,3 +286,23 @@ def test_any_number_of_arrays_gathers(ref_cls, count):
     del r, rows
     gc.collect()
     np.testing.assert_array_equal(np.asarray(ref_cls(frames)[count // 2]), frames[count // 2])
+
+
+def test_arrays_keep_working_when_another_interpreter_imports_the_module():
+    """Each interpreter has classes of its own; arrays made in the main one keep working while another interpreter
+    uses the module and after it is gone."""
+    out = run_isolated("""
+        import _interpreters
+        a = tv.Tavrel([3, 2], tv.float64)
+        a.fill(1)
+        other = _interpreters.create(_interpreters.new_config("legacy"))
+        _interpreters.exec(other, "import _pytavrel as tv\\n"
+                                  "b = tv.Tavrel([2], tv.float64)\\n"
+                                  "b.fill(2)\\n"
+                                  "assert float((b + b).sum()) == 8.0 and [float(r) for r in b[1:]] == [2.0]\\n")
+        results = [type(a[0]).__name__, float((a + 1).sum()), [float(r.sum()) for r in a], float((-a).sum())]
+        _interpreters.destroy(other)
+        results += [type(a[0]).__name__, float((a + 1).sum()), [float(r.sum()) for r in a]]
+        print(results)
+    """)
+    assert out.strip() == str(["TavrelView", 12.0, [2.0] * 3, -6.0, "TavrelView", 12.0, [2.0] * 3])

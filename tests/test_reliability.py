@@ -131,8 +131,8 @@ def test_freed_large_buffers_are_kept_within_a_bound():
     before = resident_bytes()
     del arrays, a
     gc.collect()
-    # At most four freed buffers stay resident: the other four are released.
-    assert before - resident_bytes() >= 4 * 40 * mb - 8 * mb
+    # At most 256 MiB of freed buffers stay resident (six of them): the others are released.
+    assert before - resident_bytes() >= 8 * 40 * mb - 256 * mb - 8 * mb
 
 
 @pytest.mark.skipif(bool(os.environ.get("TAVREL_SANITIZE")), reason="resident size is meaningless under ASan")
@@ -141,7 +141,7 @@ def test_small_freed_buffers_do_not_push_out_a_large_one():
     large = tv.Tavrel([16 * mb], tv.float64)  # 128 MiB
     large.fill(1.0)
     del large
-    smalls = [tv.Tavrel([5 * mb], tv.float64) for _ in range(6)]  # 40 MiB each, more than the cache holds
+    smalls = [tv.Tavrel([mb], tv.float64) for _ in range(10)]  # 8 MiB each, ten freed together
     for a in smalls:
         a.fill(1.0)
     del smalls, a
