@@ -49,6 +49,15 @@ py::custom_type_setup anchored_class(std::size_t room_size) {
     });
 }
 
+py::custom_type_setup padded_class(std::size_t bytes) {
+    return py::custom_type_setup([bytes](PyHeapTypeObject* heap_type) {
+        PyTypeObject* type = &heap_type->ht_type;
+        if (type->tp_basicsize != kAnchorOffset)
+            py::pybind11_fail(std::string(type->tp_name) + ": unexpected instance layout for padding");
+        type->tp_basicsize += static_cast<Py_ssize_t>(bytes);
+    });
+}
+
 void set_anchor(py::handle obj, py::handle anchor) {
     PyObject*& slot = anchor_slot(obj.ptr());
     Py_XSETREF(slot, Py_NewRef(anchor.ptr()));

@@ -24,6 +24,10 @@ namespace py = pybind11;
 // after the slot, where new_instance places the record of instances it makes.
 py::custom_type_setup anchored_class(std::size_t room_size = 0);
 
+// The class attribute that makes a class's instances `bytes` larger than
+// pybind11's own, and nothing else.
+py::custom_type_setup padded_class(std::size_t bytes);
+
 // The room for a record in obj, an instance of an anchored class, and its size
 // for instances of type (0 for classes that are not anchored).
 void* record_room(PyObject* obj);

@@ -306,3 +306,19 @@ def test_arrays_keep_working_when_another_interpreter_imports_the_module():
         print(results)
     """)
     assert out.strip() == str(["TavrelView", 12.0, [2.0] * 3, -6.0, "TavrelView", 12.0, [2.0] * 3])
+
+
+def test_class_swaps_between_module_classes_are_refused():
+    """`x.__class__ = C` would make C's methods read x's record as another C++ type."""
+    nd = np.arange(6.0).reshape(2, 3)
+    objects = []
+    for owner_cls, ref_cls in ((tv.Tavrel, tv.TavrelRef), (tv.SOArray, tv.SOArrayRef)):
+        ref = ref_cls(nd)
+        objects += [owner_cls([2, 3], tv.float64), ref, ref[0:], iter(ref)]
+    classes = [type(o) for o in objects]
+    for obj in objects:
+        for cls in classes:
+            if cls is not type(obj):
+                with pytest.raises(TypeError):
+                    obj.__class__ = cls
+    np.testing.assert_array_equal(np.asarray(objects[1]), nd[None])
