@@ -214,20 +214,12 @@ void write_value(const py::handle& value, tavrel::DType target_type, WithArray&&
         with_array(pyarray_to_view<View>(py::reinterpret_borrow<py::array>(value)));
         return;
     }
-    auto write_if = [&]<class Other>() {
-        if (!py::isinstance<Other>(value)) return false;
-        with_array(value.cast<const Other&>());
-        return true;
-    };
-    if (write_if.template operator()<tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>>() ||
-        write_if.template operator()<tavrel::ArrayImpl<Layout, tavrel::RefPolicy>>() ||
-        write_if.template operator()<View>())
-        return;
-    std::optional<tavrel::ArrayOperand> other_layout;
-    if (module_array_operand(value, other_layout)) {
-        with_other_layout(*other_layout);
-        return;
-    }
+    const bool module_array = visit_module_array_class(value, [&]<class Other>() {
+        const Other& source = record_of<Other>(value);
+        if constexpr (std::is_same_v<typename Other::layout_type, Layout>) with_array(source);
+        else with_other_layout(tavrel::ArrayOperand(source));
+    });
+    if (module_array) return;
     tavrel::Scalar number;
     if (numpy_number_value(value, number) && assigned_by_cast(number, target_type)) {
         View element;

@@ -15,6 +15,7 @@
 #include <pybind11/pybind11.h>
 
 #include "lifetime.hpp"
+#include "tavrel/array.hpp"
 
 namespace pytavrel {
 
@@ -90,25 +91,39 @@ py::object new_instance(T&& value) {
     return object;
 }
 
-// The record of obj when obj is an instance of T's class (exactly: subclasses
-// take pybind11's path), else nullptr. An instance whose record was never
-// constructed (made by __new__ alone) raises TypeError, as every method does.
+// The record of obj when obj is a constructed instance of T's class (exactly),
+// else nullptr.
 template <class T>
 const T* exact_record_of(PyObject* obj) {
     const py::detail::type_info* info = RegisteredClass<T>::current();
     if (Py_TYPE(obj) != info->type) return nullptr;
     py::detail::value_and_holder v_h = reinterpret_cast<py::detail::instance*>(obj)->get_value_and_holder(info);
-    if (!v_h.holder_constructed())
-        throw py::type_error(std::string(Py_TYPE(obj)->tp_name) +
-                             " object is not initialized: its constructor was never called!");
-    return v_h.value_ptr<T>();
+    return v_h.holder_constructed() ? v_h.value_ptr<T>() : nullptr;
 }
 
-// The record of self, an instance of T's class or a subclass.
+// The record of self, an instance of T's class or a subclass. Subclasses, and
+// instances made by __new__ alone (which the array classes' argument loading
+// refuses with TypeError), take pybind11's path.
 template <class T>
 const T& record_of(py::handle self) {
     if (const T* record = exact_record_of<T>(self.ptr())) return *record;
     return self.cast<const T&>();
+}
+
+// Calls visit.template operator()<Array>() with the class of the module's
+// arrays that obj is an instance of (either layout, any storage, subclasses
+// included) and returns true; false for any other object.
+template <class Visit>
+bool visit_module_array_class(py::handle obj, Visit&& visit) {
+    PyTypeObject* type = Py_TYPE(obj.ptr());
+    const auto try_class = [&]<class Array>() {
+        if (!PyType_IsSubtype(type, RegisteredClass<Array>::current()->type)) return false;
+        visit.template operator()<Array>();
+        return true;
+    };
+    return try_class.template operator()<tavrel::Tavrel>() || try_class.template operator()<tavrel::TavrelRef>() ||
+           try_class.template operator()<tavrel::TavrelView>() || try_class.template operator()<tavrel::SOArray>() ||
+           try_class.template operator()<tavrel::SOArrayRef>() || try_class.template operator()<tavrel::SOArrayView>();
 }
 
 // The Python object whose record is a.

@@ -30,9 +30,7 @@ PyObject* next_view(PyObject* self) {
     if (it.current == it.end) return nullptr;
     View item = *it.current;
     ++it.current;
-    py::object result = new_instance(std::move(item));
-    set_anchor(result, root);
-    return result.release().ptr();
+    return view_object(std::move(item), root).release().ptr();
 }
 
 // The iterator class for the Views of one layout: named "iterator" and not a

@@ -17,23 +17,13 @@ namespace py = pybind11;
 namespace pytavrel {
 
 bool is_module_array(const py::handle& obj) {
-    return py::isinstance<tavrel::Tavrel>(obj) || py::isinstance<tavrel::TavrelRef>(obj) ||
-           py::isinstance<tavrel::TavrelView>(obj) || py::isinstance<tavrel::SOArray>(obj) ||
-           py::isinstance<tavrel::SOArrayRef>(obj) || py::isinstance<tavrel::SOArrayView>(obj);
+    return visit_module_array_class(obj, []<class Array>() {});
 }
 
 py::object exported_if_module_array(const py::handle& obj) {
-    py::object exported;
-    auto try_class = [&]<class Array>() {
-        if (!exported && py::isinstance<Array>(obj)) exported = tavrel_to_numpy(obj.cast<const Array&>());
-    };
-    try_class.operator()<tavrel::Tavrel>();
-    try_class.operator()<tavrel::TavrelRef>();
-    try_class.operator()<tavrel::TavrelView>();
-    try_class.operator()<tavrel::SOArray>();
-    try_class.operator()<tavrel::SOArrayRef>();
-    try_class.operator()<tavrel::SOArrayView>();
-    return exported ? exported : py::reinterpret_borrow<py::object>(obj);
+    py::object exported = py::reinterpret_borrow<py::object>(obj);
+    visit_module_array_class(obj, [&]<class Array>() { exported = tavrel_to_numpy(record_of<Array>(obj)); });
+    return exported;
 }
 
 namespace {

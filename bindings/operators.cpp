@@ -16,26 +16,6 @@ using tavrel::BinOp;
 using tavrel::DType;
 using tavrel::Kind;
 
-// The Python class of an array type, looked up once (classes are registered
-// before any operator runs).
-template <class Array>
-PyTypeObject* python_class() {
-    static PyTypeObject* const type = reinterpret_cast<PyTypeObject*>(py::type::handle_of<Array>().ptr());
-    return type;
-}
-
-// Sets out to the operand of an array of the module, of either layout.
-template <class... Arrays>
-bool load_module_array(py::handle obj, std::optional<tavrel::ArrayOperand>& out) {
-    PyTypeObject* type = Py_TYPE(obj.ptr());
-    const auto load = [&]<class Array>() {
-        if (type != python_class<Array>() && !PyType_IsSubtype(type, python_class<Array>())) return false;
-        out.emplace(obj.cast<const Array&>());
-        return true;
-    };
-    return (load.template operator()<Arrays>() || ...);
-}
-
 // Whether obj is a NumPy number or boolean scalar (numpy.number, numpy.bool;
 // not datetimes, timedeltas, strings or void). The classes are looked up once
 // NumPy has been imported: no NumPy scalar exists before.
@@ -165,8 +145,7 @@ bool numpy_number_value(py::handle obj, tavrel::Scalar& out) {
 }
 
 bool module_array_operand(py::handle obj, std::optional<tavrel::ArrayOperand>& out) {
-    return load_module_array<tavrel::Tavrel, tavrel::TavrelRef, tavrel::TavrelView, tavrel::SOArray, tavrel::SOArrayRef,
-                             tavrel::SOArrayView>(obj, out);
+    return visit_module_array_class(obj, [&]<class Array>() { out.emplace(record_of<Array>(obj)); });
 }
 
 void classify_operand(py::handle obj, DType self_type, BinOp op, OtherOperand& out) {

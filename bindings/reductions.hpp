@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "instances.hpp"
 #include "lifetime.hpp"
 #include "numpy_interop.hpp"
 #include "scalar_caster.hpp"
@@ -29,20 +30,6 @@ std::optional<tavrel::DType> parse_reduce_dtype(const py::handle& dtype);
 // sum, max and min; None means none) is returned; `where` is refused unless it
 // is True, and so is any unknown keyword.
 std::optional<tavrel::Scalar> reduce_keywords(const char* method, const py::kwargs& kwargs, bool accepts_initial);
-
-// Calls f with the View of an array of this module (either layout, any
-// storage); false when obj is not one.
-template <class F>
-bool with_module_view(const py::handle& obj, F&& f) {
-    auto as = [&]<class A>() {
-        if (!py::isinstance<A>(obj)) return false;
-        f(obj.cast<const A&>().as_view());
-        return true;
-    };
-    return as.template operator()<tavrel::Tavrel>() || as.template operator()<tavrel::TavrelRef>() ||
-           as.template operator()<tavrel::TavrelView>() || as.template operator()<tavrel::SOArray>() ||
-           as.template operator()<tavrel::SOArrayRef>() || as.template operator()<tavrel::SOArrayView>();
-}
 
 // One reduction method call. With no arguments it is the reduction over every
 // element as a Python scalar; a result without axes is a Python scalar too;
@@ -66,7 +53,8 @@ py::object reduce_call(const Array& a, tavrel::Reduction op, const py::handle& a
     if (!out.is_none()) {
         auto into = [&](const auto& view) { a.reduce_into(op, axes, computing, view, initial); };
         if (py::isinstance<py::array>(out)) into(pyarray_to_view<typename Array::View>(py::reinterpret_borrow<py::array>(out)));
-        else if (!with_module_view(out, into)) throw py::type_error("return arrays must be of ArrayType");
+        else if (!visit_module_array_class(out, [&]<class Other>() { into(record_of<Other>(out).as_view()); }))
+            throw py::type_error("return arrays must be of ArrayType");
         return py::reinterpret_borrow<py::object>(out);
     }
     typename Array::Owner result = a.reduce(op, axes, computing, initial);

@@ -295,6 +295,7 @@ def test_arrays_keep_working_when_another_interpreter_imports_the_module():
         import _interpreters
         a = tv.Tavrel([3, 2], tv.float64)
         a.fill(1)
+        sums = [float((a + a).sum())]
         other = _interpreters.create(_interpreters.new_config("legacy"))
         _interpreters.exec(other, "import _pytavrel as tv\\n"
                                   "b = tv.Tavrel([2], tv.float64)\\n"
@@ -302,10 +303,10 @@ def test_arrays_keep_working_when_another_interpreter_imports_the_module():
                                   "assert float((b + b).sum()) == 8.0 and [float(r) for r in b[1:]] == [2.0]\\n")
         results = [type(a[0]).__name__, float((a + 1).sum()), [float(r.sum()) for r in a], float((-a).sum())]
         _interpreters.destroy(other)
-        results += [type(a[0]).__name__, float((a + 1).sum()), [float(r.sum()) for r in a]]
-        print(results)
+        results += [type(a[0]).__name__, float((a + 1).sum()), [float(r.sum()) for r in a], float((a + a).sum())]
+        print(sums + results)
     """)
-    assert out.strip() == str(["TavrelView", 12.0, [2.0] * 3, -6.0, "TavrelView", 12.0, [2.0] * 3])
+    assert out.strip() == str([12.0, "TavrelView", 12.0, [2.0] * 3, -6.0, "TavrelView", 12.0, [2.0] * 3, 12.0])
 
 
 def test_class_swaps_between_module_classes_are_refused():
