@@ -31,7 +31,8 @@ tavrel::DType dtype_from_dtype_like(const py::handle& obj) {
     py::object dtype;
     try {
         dtype = py::module_::import("numpy").attr("dtype")(obj);
-    } catch (const py::error_already_set&) {
+    } catch (const py::error_already_set& e) {
+        if (!e.matches(PyExc_TypeError) && !e.matches(PyExc_ValueError)) throw;
         throw unsupported();
     }
     if (py::cast<std::string>(dtype.attr("kind")) != "V") return pydtype_to_dtype(dtype);

@@ -16,7 +16,8 @@ namespace py = pybind11;
 py::object numpy_dtype_of(tavrel::DType t);
 
 // The element type obj names; TypeError "Unsupported type: <obj>!" for
-// anything that names no element type of this module.
+// anything that names no element type of this module. Errors other than
+// NumPy's "not a dtype" (TypeError, ValueError) raised by obj's hooks propagate.
 tavrel::DType dtype_from_dtype_like(const py::handle& obj);
 
 // An argument that accepts any dtype-like.
@@ -33,17 +34,11 @@ struct type_caster<pytavrel::DTypeLike> {
     PYBIND11_TYPE_CASTER(pytavrel::DTypeLike, make_caster<tavrel::DType>::name +
                                                   const_name(" | numpy.dtype[typing.Any] | type | str"));
 
-    // Refuses only what names no element type, so that other overloads may
-    // still take the argument; the reason is in dtype_from_dtype_like's error.
+    // What names no element type raises dtype_from_dtype_like's own
+    // "Unsupported type: ...!", as do errors of the object's hooks.
     bool load(handle src, bool) {
-        try {
-            value.value = pytavrel::dtype_from_dtype_like(src);
-            return true;
-        } catch (const type_error&) {
-            return false;
-        } catch (const error_already_set&) {
-            return false;
-        }
+        value.value = pytavrel::dtype_from_dtype_like(src);
+        return true;
     }
 
     static handle cast(const pytavrel::DTypeLike& src, return_value_policy policy, handle parent) {

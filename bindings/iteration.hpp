@@ -37,12 +37,11 @@ PyObject* next_view(PyObject* self) {
 // module attribute, as the iterators pybind11 makes. Its anchor is the memory
 // root of the array it walks, and every View it yields anchors on that root.
 // Python's next() reaches next_view through the type's slot directly; the
-// registered __next__ runs the same body for explicit calls. `padding` makes
-// the instances of each layout's iterator differ in size, as its arrays do.
+// registered __next__ runs the same body for explicit calls.
 template <class View>
-void register_view_iterator(std::size_t padding) {
+void register_view_iterator() {
     py::class_<ViewIterator<View>, py::smart_holder> cls(py::handle(), "iterator", py::module_local(),
-                                                      anchored_class(sizeof(ViewIterator<View>) + padding));
+                                                      anchored_class(sizeof(ViewIterator<View>)));
     cls.def("__iter__", [](const py::object& self) { return self; });
     cls.def("__next__", [](const py::object& self) {
         PyObject* item = next_view<View>(self.ptr());

@@ -19,14 +19,17 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
+// Every class of the module is created with one of the two class attributes
+// below. Both refuse `x.__class__ = C` unless C holds the same C++ record as
+// x's class (C is that class or a Python subclass of it).
+
 // The class attribute that gives a class's instances the anchor slot and makes
 // them visible to the cycle collector. Instances also get room_size bytes
 // after the slot, where new_instance places the record of instances it makes.
 py::custom_type_setup anchored_class(std::size_t room_size = 0);
 
-// The class attribute that makes a class's instances `bytes` larger than
-// pybind11's own, and nothing else.
-py::custom_type_setup padded_class(std::size_t bytes);
+// The class attribute of a class whose instances need no anchor.
+py::custom_type_setup record_class();
 
 // The room for a record in obj, an instance of an anchored class, and its size
 // for instances of type (0 for classes that are not anchored).

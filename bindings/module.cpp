@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "argument_errors.hpp"
+#include "lifetime.hpp"
 #include "register_array.hpp"
 
 namespace py = pybind11;
@@ -59,7 +61,7 @@ using VectorFields = std::vector<std::pair<const char*, C V::*>>;
 template <class V, class C>
 py::class_<V, py::smart_holder> register_vector(py::module_& m, const char* name, const char* doc,
                                                  const VectorFields<V, C>& fields) {
-    py::class_<V, py::smart_holder> cls(m, name, doc);
+    py::class_<V, py::smart_holder> cls(m, name, doc, record_class());
     for (const auto& [field, member] : fields) cls.def_readwrite(field, member);
     auto equal = [fields](const V& a, const V& b) {
         return std::ranges::all_of(fields, [&](const auto& f) { return a.*(f.second) == b.*(f.second); });
@@ -109,4 +111,5 @@ PYBIND11_MODULE(_pytavrel, m) {
     register_vector4<tavrel::Double4, double>(m, "Double4", "A simple 4 double vector.");
     register_tavrel_classes(m);
     register_soarray_classes(m);
+    register_argument_errors(m);
 }

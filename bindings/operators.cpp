@@ -8,6 +8,7 @@
 #include "numpy_interop.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/dispatch.hpp"
+#include "tavrel/element_access.hpp"
 
 namespace pytavrel {
 namespace {
@@ -90,9 +91,7 @@ NumpyNumber read_numpy_number(PyObject* o, tavrel::Scalar& out) {
     DType type = DType::bool_;
     NumpyNumber number = numpy_number_type(view.format ? view.format : "B", view.itemsize, type);
     const auto read = [&]<class T>() {
-        T v;
-        std::memcpy(static_cast<void*>(&v), view.buf, sizeof v);
-        out = tavrel::Scalar(std::in_place_type<T>, v);
+        out = tavrel::Scalar(std::in_place_type<T>, tavrel::load<T>(static_cast<const char*>(view.buf)));
     };
     if (number == NumpyNumber::element && view.len != tavrel::itemsize_of(type)) number = NumpyNumber::none;
     if (number == NumpyNumber::element) tavrel::dispatch(type, read);

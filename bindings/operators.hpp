@@ -6,6 +6,7 @@
 #pragma once
 
 #include <pybind11/pybind11.h>
+#include <pybind11/typing.h>
 
 #include <optional>
 
@@ -164,8 +165,25 @@ void def_unary_operator(py::class_<Array, py::smart_holder>& cls, const char* na
     set_number_slot(cls, slot, &unary_slot<Array, op>);
 }
 
+// divmod(x, y) as NumPy's: the pair (x // y, x % y).
+template <class Array>
+void def_divmod_operator(py::class_<Array, py::smart_holder>& cls) {
+    using Owner = typename Array::Owner;
+    using Result = py::typing::Tuple<Owner, Owner>;
+    auto pair = [](const Array& a, const py::object& other, bool reflected) {
+        py::object quotient = binary_operator(a, other, tavrel::BinOp::floor_div, reflected);
+        if (quotient.is(py::handle(Py_NotImplemented))) return py::reinterpret_steal<Result>(quotient.release());
+        py::object remainder = binary_operator(a, other, tavrel::BinOp::mod, reflected);
+        return py::reinterpret_steal<Result>(py::make_tuple(quotient, remainder).release());
+    };
+    cls.def("__divmod__", [pair](const Array& a, const py::object& other) { return pair(a, other, false); },
+            py::is_operator());
+    cls.def("__rdivmod__", [pair](const Array& a, const py::object& other) { return pair(a, other, true); },
+            py::is_operator());
+}
+
 // The operators that came after the first table: unary forms, and the power,
-// floor division, remainder, exclusive-or and shift groups.
+// floor division, remainder, divmod, exclusive-or and shift groups.
 template <class Array>
 void register_more_operators(py::class_<Array, py::smart_holder>& cls) {
     using tavrel::BinOp;
@@ -177,6 +195,7 @@ void register_more_operators(py::class_<Array, py::smart_holder>& cls) {
     def_binary_operator<BinOp::pow>(cls, "__pow__", "__rpow__");
     def_binary_operator<BinOp::floor_div, &PyNumberMethods::nb_floor_divide>(cls, "__floordiv__", "__rfloordiv__");
     def_binary_operator<BinOp::mod, &PyNumberMethods::nb_remainder>(cls, "__mod__", "__rmod__");
+    def_divmod_operator(cls);
     def_binary_operator<BinOp::bit_xor, &PyNumberMethods::nb_xor>(cls, "__xor__", "__rxor__");
     def_binary_operator<BinOp::lshift, &PyNumberMethods::nb_lshift>(cls, "__lshift__", "__rlshift__");
     def_binary_operator<BinOp::rshift, &PyNumberMethods::nb_rshift>(cls, "__rshift__", "__rrshift__");

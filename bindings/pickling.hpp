@@ -29,12 +29,26 @@ py::tuple pickle_state(const Array& a) {
     return py::make_tuple(shape, a.dtype(), elements);
 }
 
+// One part of a pickled state, converted as T; a part of another type raises
+// TypeError naming the part and what it must be.
+template <class T>
+T state_part(const py::tuple& state, std::size_t index, const char* part, const char* expected) {
+    py::detail::make_caster<T> caster;
+    if (!caster.load(state[index], false))
+        throw py::type_error(std::string("pickled state: the ") + part + " must be " + expected + ", not " +
+                             Py_TYPE(state[index].ptr())->tp_name);
+    return py::detail::cast_op<T>(std::move(caster));
+}
+
 template <class Owner>
 Owner owner_from_pickle_state(const py::tuple& state) {
     if (state.size() != 3) throw py::value_error("pickled state must be (shape, dtype, bytes)");
-    const auto shape = state[0].cast<ShapeArg>();
-    const auto dtype = state[1].cast<tavrel::DType>();
-    const auto elements = state[2].cast<py::bytes>();
+    const auto shape = state_part<ShapeArg>(state, 0, "shape", "a sequence of integers");
+    const auto dtype = state_part<tavrel::DType>(state, 1, "dtype", "a DType member");
+    if (!PyBytes_Check(state[2].ptr()))
+        throw py::type_error(std::string("pickled state: the elements must be bytes, not ") +
+                             Py_TYPE(state[2].ptr())->tp_name);
+    const auto elements = py::reinterpret_borrow<py::bytes>(state[2]);
     Owner out = tavrel::make_owner<typename Owner::layout_type>(
         shape.sizes.data(), static_cast<std::int64_t>(shape.sizes.size()), dtype);
     const auto size = static_cast<std::int64_t>(PyBytes_GET_SIZE(elements.ptr()));
@@ -42,6 +56,10 @@ Owner owner_from_pickle_state(const py::tuple& state) {
         throw py::value_error("pickled state holds " + std::to_string(size) + " bytes for an array of " +
                               std::to_string(out.nbytes()) + " bytes");
     if (size) std::memcpy(out.data, PyBytes_AS_STRING(elements.ptr()), static_cast<std::size_t>(size));
+    // A bool element is 0 or 1 in every array this module makes.
+    if (dtype == tavrel::DType::bool_)
+        for (auto* byte = static_cast<std::uint8_t*>(out.data); byte != static_cast<std::uint8_t*>(out.data) + size; ++byte)
+            *byte = *byte != 0;
     return out;
 }
 

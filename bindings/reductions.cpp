@@ -1,6 +1,10 @@
 #include "reductions.hpp"
 
+#include <pybind11/numpy.h>
+
+#include <complex>
 #include <string>
+#include <variant>
 
 #include "dtype_like.hpp"
 
@@ -41,6 +45,15 @@ tavrel::ReduceAxes parse_reduce_axes(const py::handle& axis, std::int64_t ndim, 
         add(axis);
     }
     return axes;
+}
+
+py::object reduced_value(const tavrel::Scalar& value) {
+    if (const auto* extended = std::get_if<std::complex<long double>>(&value)) {
+        py::array_t<std::complex<long double>> holder(1);
+        holder.mutable_at(0) = *extended;
+        return holder[py::int_(0)];
+    }
+    return scalar_to_python(value);
 }
 
 std::optional<tavrel::DType> parse_reduce_dtype(const py::handle& dtype) {

@@ -31,6 +31,10 @@ std::optional<tavrel::DType> parse_reduce_dtype(const py::handle& dtype);
 // is True, and so is any unknown keyword.
 std::optional<tavrel::Scalar> reduce_keywords(const char* method, const py::kwargs& kwargs, bool accepts_initial);
 
+// A reduction's value without axes as Python gets it: a Python scalar, but a
+// NumPy clongdouble for complex256, which a Python complex would round.
+py::object reduced_value(const tavrel::Scalar& value);
+
 // One reduction method call. With no arguments it is the reduction over every
 // element as a Python scalar; a result without axes is a Python scalar too;
 // otherwise a new Owner, or `out` itself when it is given.
@@ -43,10 +47,10 @@ py::object reduce_call(const Array& a, tavrel::Reduction op, const py::handle& a
     const std::optional<tavrel::DType> computing = parse_reduce_dtype(dtype);
     if (axis.is_none() && !computing && out.is_none() && !keepdims && !initial) {
         switch (op) {
-            case tavrel::Reduction::sum: return scalar_to_python(a.sum());
-            case tavrel::Reduction::mean: return scalar_to_python(a.mean());
-            case tavrel::Reduction::min: return scalar_to_python(a.min());
-            case tavrel::Reduction::max: return scalar_to_python(a.max());
+            case tavrel::Reduction::sum: return reduced_value(a.sum());
+            case tavrel::Reduction::mean: return reduced_value(a.mean());
+            case tavrel::Reduction::min: return reduced_value(a.min());
+            case tavrel::Reduction::max: return reduced_value(a.max());
         }
     }
     const tavrel::ReduceAxes axes = parse_reduce_axes(axis, a.ndim(), keepdims != 0);
@@ -58,7 +62,7 @@ py::object reduce_call(const Array& a, tavrel::Reduction op, const py::handle& a
         return py::reinterpret_borrow<py::object>(out);
     }
     typename Array::Owner result = a.reduce(op, axes, computing, initial);
-    if (result.ndim() == 0) return scalar_to_python(result.as_view().get_scalar(result.data));
+    if (result.ndim() == 0) return reduced_value(result.as_view().get_scalar(result.data));
     return py::cast(std::move(result));
 }
 

@@ -172,19 +172,13 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     using Ref = tavrel::ArrayImpl<Layout, tavrel::RefPolicy>;
     using Owner = tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>;
 
-    // Python lets `x.__class__ = C` swap classes whose instances look alike;
-    // the two layouts' classes hold records of different C++ types, so the
-    // second layout's instances are made larger, which Python reads as a
-    // different layout and refuses (every class of the module then differs in
-    // size from every other).
-    constexpr std::size_t padding = std::is_same_v<Layout, tavrel::SOArrayPolicy> ? 16 : 0;
-    PyArrayClass<View> view_cls(m, view_name, anchored_class(sizeof(View) + padding));
-    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class(padding));
-    PyArrayClass<Owner> owner_cls(m, owner_name, padded_class(padding));
+    PyArrayClass<View> view_cls(m, view_name, anchored_class(sizeof(View)));
+    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class());
+    PyArrayClass<Owner> owner_cls(m, owner_name, record_class());
     RegisteredClass<View>::remember();
     RegisteredClass<Ref>::remember();
     RegisteredClass<Owner>::remember();
-    register_view_iterator<View>(padding);
+    register_view_iterator<View>();
     register_common_array_methods<View>(view_cls);
 
     // The Ref holds raw addresses: its anchor is the ndarray, or one snapshot

@@ -1,7 +1,10 @@
 // The shape argument of the owner constructors: any iterable of integers except
 // str and bytes (lists, tuples, sets, generators, dictionary views, map and zip
 // objects). Items are integers or objects with __index__; floats are refused;
-// other numbers (objects with __int__) convert by int(), truncating.
+// other numbers (objects with __int__) convert by int(), truncating. An object
+// that does not convert (TypeError) lets other overloads try the argument; any
+// other error raised by the object's hooks (KeyboardInterrupt, MemoryError, a
+// ValueError of its own) propagates unchanged.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,13 @@ struct ShapeArg {
 
 namespace pybind11::detail {
 
+// False when the Python error set is a TypeError (cleared), else raises it.
+inline bool not_converted() {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw error_already_set();
+    PyErr_Clear();
+    return false;
+}
+
 template <>
 struct type_caster<pytavrel::ShapeArg> {
     PYBIND11_TYPE_CASTER(pytavrel::ShapeArg, io_name("collections.abc.Sequence[typing.SupportsInt]",
@@ -29,10 +39,7 @@ struct type_caster<pytavrel::ShapeArg> {
         if (PyUnicode_Check(o) || PyBytes_Check(o) || PyByteArray_Check(o)) return false;
         if (!convert && !PySequence_Check(o)) return false;
         object iterator = reinterpret_steal<object>(PyObject_GetIter(o));
-        if (!iterator) {
-            PyErr_Clear();
-            return false;
-        }
+        if (!iterator) return not_converted();
         std::vector<std::int64_t> sizes;
         while (object item = reinterpret_steal<object>(PyIter_Next(iterator.ptr()))) {
             // int() would also parse text (str, bytes, buffers): only numbers are sizes.
@@ -41,22 +48,14 @@ struct type_caster<pytavrel::ShapeArg> {
             if (PyFloat_Check(item.ptr()) || (!PyIndex_Check(item.ptr()) && !has_int)) return false;
             object number = reinterpret_steal<object>(PyIndex_Check(item.ptr()) ? PyNumber_Index(item.ptr())
                                                                                : PyNumber_Long(item.ptr()));
-            if (!number) {
-                PyErr_Clear();
-                return false;
-            }
+            if (!number) return not_converted();
             int overflow = 0;
             const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
-            if (overflow != 0 || (v == -1 && PyErr_Occurred())) {
-                PyErr_Clear();
-                return false;
-            }
+            if (overflow != 0) return false;
+            if (v == -1 && PyErr_Occurred()) return not_converted();
             sizes.push_back(v);
         }
-        if (PyErr_Occurred()) {
-            PyErr_Clear();
-            return false;
-        }
+        if (PyErr_Occurred()) return not_converted();
         value.sizes = std::move(sizes);
         return true;
     }

@@ -12,7 +12,7 @@
 
 #include "cast.hpp"
 #include "cpu_dispatch.hpp"
-#include "element_access.hpp"
+#include "tavrel/element_access.hpp"
 #include "tavrel/array.hpp"
 
 namespace tavrel::engine {

@@ -62,11 +62,13 @@ BinOp mirrored(BinOp op) {
 
 [[noreturn]] void unsupported(BinOp op, DType a, DType b) {
     if (op == BinOp::sub && a == DType::bool_ && b == DType::bool_)
-        throw type_error(
+        throw operand_type_error(
             "numpy boolean subtract, the `-` operator, is not supported, use the bitwise_xor, the `^` operator, "
             "or the logical_xor function instead.");
-    throw type_error(std::string("operation '") + op_name(op) + "' is not supported for element types " +
-                     to_string(a) + " and " + to_string(b));
+    const std::string message = std::string("operation '") + op_name(op) + "' is not supported for element types " +
+                                to_string(a) + " and " + to_string(b);
+    if (is_numeric(a) && is_numeric(b)) throw operand_type_error(message);
+    throw type_error(message);
 }
 
 // How a binary operation runs: operand types the loop reads, and its result type.
@@ -122,11 +124,12 @@ Plan plan_arrays(BinOp op, DType a, DType b) {
     return plan_numeric(op, promote(a, b), a, b);
 }
 
-// The plan for an array of type a with a Scalar on the right. The scalar's
+// The plan for an array of type a with a Scalar on the right (the caller
+// swaps the operands when the scalar is on the left, `reflected`). The scalar's
 // value is written into `value` as the plan's right operand type. An integer
 // comparison against a value outside the array type's range has the same answer
 // for every element: `constant` is then 0 or 1 (else -1).
-Plan plan_scalar_right(BinOp op, DType a, const Scalar& s, ElementBuffer& value, int& constant) {
+Plan plan_scalar_right(BinOp op, DType a, const Scalar& s, bool reflected, ElementBuffer& value, int& constant) {
     const DType sd = scalar_dtype(s);
     constant = -1;
     if (kind_of(a) == Kind::character || kind_of(sd) == Kind::character) {
@@ -175,7 +178,9 @@ Plan plan_scalar_right(BinOp op, DType a, const Scalar& s, ElementBuffer& value,
         }
     }
     Plan plan = plan_numeric(op, weak, a, sd);
-    if (op == BinOp::pow && kind_of(plan.result) == Kind::complex && kind_of(sd) != Kind::boolean &&
+    // The shortcuts stand for `array ** exponent`; a scalar base raised to an
+    // array (the reflected form) takes the general loop.
+    if (op == BinOp::pow && !reflected && kind_of(plan.result) == Kind::complex && kind_of(sd) != Kind::boolean &&
         kind_of(sd) != Kind::complex) {
         const double exponent = std::visit([]<class V>(const V& v) -> double {
             if constexpr (is_integer_v<V> || std::is_same_v<V, double>) return static_cast<double>(v);
@@ -202,7 +207,7 @@ Plan plan_scalar_right(BinOp op, DType a, const Scalar& s, ElementBuffer& value,
 // reflected (its value is then the plan's left operand). Comparisons are
 // mirrored instead.
 Plan plan_scalar(BinOp op, DType a, const Scalar& s, bool reflected, ElementBuffer& value, int& constant) {
-    Plan plan = plan_scalar_right(op, a, s, value, constant);
+    Plan plan = plan_scalar_right(op, a, s, reflected, value, constant);
     if (!reflected) return plan;
     std::swap(plan.left, plan.right);
     if (kind_of(a) == Kind::vector) plan.loop = find_vector_loop(op, plan.left, plan.right);

@@ -7,7 +7,7 @@
 
 #include "cast.hpp"
 #include "cpu_dispatch.hpp"
-#include "element_access.hpp"
+#include "tavrel/element_access.hpp"
 
 namespace tavrel::engine {
 namespace {

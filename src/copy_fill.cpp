@@ -6,7 +6,7 @@
 
 #include "convert.hpp"
 #include "cpu_dispatch.hpp"
-#include "element_access.hpp"
+#include "tavrel/element_access.hpp"
 #include "engine.hpp"
 #include "instantiate.hpp"
 #include "scalar_value.hpp"

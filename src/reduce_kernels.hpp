@@ -23,7 +23,7 @@
 
 #include "binary_kernels.hpp"
 #include "cpu_dispatch.hpp"
-#include "element_access.hpp"
+#include "tavrel/element_access.hpp"
 
 namespace tavrel::engine {
 

@@ -225,6 +225,8 @@ bool sum_over_blocks(const Frame& f, DType t) {
         return false;
     auto by_type = [&]<class T>() -> bool {
         if constexpr (std::is_floating_point_v<T> || is_complex_v<T> || is_vector_v<T>) {
+            // Empty blocks add nothing (and a sequence of them has no block length to divide by).
+            if (f.shape[1] == 0) return true;
             const BlockSequence seq{in.base, in.strides[0], in.post_offset, f.shape[1], in.strides[1]};
             char* acc = f.ops[0].base;
             store<T>(acc, plus(load<T>(acc), pairwise_sum<T>(seq, 0, f.shape[0] * f.shape[1])));

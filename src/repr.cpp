@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cast.hpp"
-#include "element_access.hpp"
+#include "tavrel/element_access.hpp"
 #include "instantiate.hpp"
 #include "operand.hpp"
 

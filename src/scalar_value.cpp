@@ -10,7 +10,7 @@
 
 #include "cast.hpp"
 #include "convert.hpp"
-#include "element_access.hpp"
+#include "tavrel/element_access.hpp"
 
 namespace tavrel::engine {
 namespace {
@@ -70,9 +70,12 @@ void scalar_to_element(const Scalar& value, DType to, void* out) {
                         std::memcpy(static_cast<char*>(out) + j, c.bytes, csize);
                 }
             } else if constexpr (is_complex_v<S>) {
+                // NumPy's own error here is Python's TypeError from float() or int().
                 if (to_kind != Kind::complex && to_kind != Kind::boolean)
-                    throw type_error(std::string(to_kind == Kind::floating ? "float" : "int") +
-                                     "() argument must be a string or a real number, not 'complex'");
+                    throw operand_type_error(to_kind == Kind::floating
+                                                 ? "float() argument must be a string or a real number, not 'complex'"
+                                                 : "int() argument must be a string, a bytes-like object or a real "
+                                                   "number, not 'complex'");
                 convert_one(v, from, to, out);
             } else if constexpr (std::is_floating_point_v<S>) {
                 if (to_kind == Kind::unsigned_int || to_kind == Kind::signed_int || to_kind == Kind::character) {

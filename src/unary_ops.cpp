@@ -116,14 +116,21 @@ UnaryPlan typed_plan(UnaryOp op) {
 
 UnaryPlan plan_unary(UnaryOp op, DType type) {
     if (op == UnaryOp::negative && type == DType::bool_)
-        throw type_error(
+        throw operand_type_error(
             "The numpy boolean negative, the `-` operator, is not supported, use the `~` operator or the "
             "logical_not function instead.");
+    if (op == UnaryOp::absolute && type == DType::complex256)
+        throw operand_type_error(
+            "operation 'absolute' is not supported for element type complex256: its result type, float128 "
+            "(longdouble), is not an element type");
     auto pick = [op]<class T>() { return typed_plan<T>(op); };
     const UnaryPlan plan = dispatch(type, pick);
-    if (!plan.loop)
-        throw type_error(std::string("operation '") + unary_name(op) + "' is not supported for element type " +
-                         to_string(type));
+    if (!plan.loop) {
+        const std::string message =
+            std::string("operation '") + unary_name(op) + "' is not supported for element type " + to_string(type);
+        if (is_numeric(type)) throw operand_type_error(message);
+        throw type_error(message);
+    }
     return plan;
 }
 

@@ -254,3 +254,17 @@ def test_long_rows_match_numpy(dtype):
     r.mean(axis=0, out=ours)
     stacked.mean(axis=0, out=theirs)
     np.testing.assert_array_equal(ours, theirs)
+
+
+@pytest.mark.parametrize("ref_cls", [tv.TavrelRef, tv.SOArrayRef])
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.complex64, np.complex128, np.clongdouble])
+def test_reducing_every_axis_of_empty_blocks(ref_cls, dtype):
+    """A gathered array whose blocks are empty once divided by zero in the block-wise sum."""
+    blocks = [np.zeros(5, dtype)] * 4
+    a, x = ref_cls(blocks)[:, :0], np.stack(blocks)[:, :0]
+    for name, kwargs in (("sum", {}), ("sum", {"axis": (0, 1)}), ("mean", {}), ("mean", {"axis": (1, 0)})):
+        want = numpy_result(x, name, **kwargs)
+        got = getattr(a, name)(**kwargs)
+        if dtype is np.clongdouble:
+            assert type(got) is np.clongdouble
+        np.testing.assert_array_equal(np.asarray(got), want, err_msg=name)

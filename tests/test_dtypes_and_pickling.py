@@ -117,6 +117,27 @@ def test_refs_and_views_come_back_as_owners(how):
     assert ROUND_TRIPS[how](empty).shape == (1, 0, 3)
 
 
+@pytest.mark.parametrize("state,message", [
+    (([1 << 70], tv.float64, b""), "the shape must be a sequence of integers, not list"),
+    ((5, tv.float64, b""), "the shape must be a sequence of integers, not int"),
+    (([1.5], tv.float64, b""), "the shape must be"),
+    ((None, tv.float64, b""), "the shape must be a sequence of integers, not NoneType"),
+    (([3], 3, b""), "the dtype must be a DType member, not int"),
+    (([3], "float64", b""), "the dtype must be a DType member, not str"),
+    (([3], np.dtype("f8"), b""), "the dtype must be a DType member"),
+    (([1], tv.uint8, "x"), "the elements must be bytes, not str"),
+])
+def test_pickled_states_of_the_wrong_type_are_refused(state, message):
+    with pytest.raises(TypeError, match=f"^pickled state: {message}"):
+        tv.SOArray.__new__(tv.SOArray).__setstate__(state)
+
+
+def test_pickled_booleans_are_normalised():
+    rebuilt = tv.Tavrel.__new__(tv.Tavrel)
+    rebuilt.__setstate__(([4], tv.bool, bytes([0, 1, 2, 255])))
+    np.testing.assert_array_equal(np.asarray(rebuilt).view(np.uint8), [0, 1, 1, 1])
+
+
 def test_pickled_state_is_checked():
     rebuilt = tv.Tavrel.__new__(tv.Tavrel)
     with pytest.raises(ValueError, match="bytes for an array of 8 bytes"):

@@ -312,14 +312,59 @@ def test_arrays_keep_working_when_another_interpreter_imports_the_module():
 def test_class_swaps_between_module_classes_are_refused():
     """`x.__class__ = C` would make C's methods read x's record as another C++ type."""
     nd = np.arange(6.0).reshape(2, 3)
-    objects = []
+    objects = [tv.Float2(1, 2), tv.Float3(1, 2, 3), tv.Float4(1, 2, 3, 4), tv.Double2(1, 2), tv.Double3(1, 2, 3),
+               tv.Double4(1, 2, 3, 4)]
     for owner_cls, ref_cls in ((tv.Tavrel, tv.TavrelRef), (tv.SOArray, tv.SOArrayRef)):
         ref = ref_cls(nd)
         objects += [owner_cls([2, 3], tv.float64), ref, ref[0:], iter(ref)]
     classes = [type(o) for o in objects]
+    module_classes = {v for v in vars(tv).values()
+                      if isinstance(v, type) and v is not tv.DType and not issubclass(v, BaseException)}
+    assert module_classes <= set(classes), "every class of the module takes part"
     for obj in objects:
         for cls in classes:
             if cls is not type(obj):
-                with pytest.raises(TypeError):
+                with pytest.raises(TypeError, match="__class__ assignment"):
                     obj.__class__ = cls
-    np.testing.assert_array_equal(np.asarray(objects[1]), nd[None])
+    np.testing.assert_array_equal(np.asarray(objects[7]), nd[None])
+
+
+def test_class_swaps_that_once_overran_the_heap_are_refused():
+    out = run_isolated("""
+        t = tv.Tavrel((3,), np.float64)
+        try:
+            t.__class__ = tv.Double4
+            t.x = np.array([2**26], np.int64).view(np.float64)[0]
+            t.__class__ = tv.Tavrel
+            t.fill(1.0)
+        except TypeError as e:
+            print(e)
+        d = tv.Double4(1, 2, 3, 4)
+        try:
+            d.__class__ = tv.Tavrel
+            print(d.ndim)
+        except TypeError as e:
+            print(e)
+        print(t.shape, d)
+    """)
+    assert out.splitlines() == [
+        "__class__ assignment: '_pytavrel.Double4' object layout differs from '_pytavrel.Tavrel'",
+        "__class__ assignment: '_pytavrel.Tavrel' object layout differs from '_pytavrel.Double4'",
+        "(3,) Double4(x=1.0, y=2.0, z=3.0, w=4.0)"]
+
+
+@pytest.mark.parametrize("base", [tv.Tavrel, tv.TavrelRef, tv.SOArray, tv.SOArrayRef])
+def test_class_swaps_within_one_class_keep_working(base):
+    first = type("First", (base,), {})
+    second = type("Second", (base,), {})
+    obj = first(np.arange(3.0)) if base in (tv.TavrelRef, tv.SOArrayRef) else first([3], tv.float64)
+    obj.fill(2.0)
+    obj.__class__ = second
+    assert type(obj) is second and obj.__class__ is second and isinstance(obj, base)
+    assert obj.sum() == 6.0
+    slotted = type("Slotted", (base,), {"__slots__": ()})
+    if base in (tv.TavrelRef, tv.SOArrayRef):  # Python itself refuses the others (their deallocators differ)
+        plain = base(np.arange(3.0))
+        plain.__class__ = slotted
+        plain.__class__ = base
+        assert type(plain) is base and plain.sum() == 3.0

@@ -1,6 +1,7 @@
 """Operators against NumPy: every operator, every pair of element types, every layout."""
 
 import operator
+import re
 import warnings
 
 import numpy as np
@@ -560,3 +561,82 @@ def test_membership_as_numpy(cls):
         assert (value in a) == (value in model), value
         assert (value in a[1, 0]) == (value in model[1, 0]), value
     assert (0.0 in a[0, 0, :0]) is False
+
+
+@pytest.mark.parametrize("dtype", [np.complex64, np.complex128, np.clongdouble])
+@pytest.mark.parametrize("base", [2, -1, 0.5, 3, 1.5])
+def test_scalar_raised_to_a_complex_array(dtype, base):
+    """The shortcut loops for exponents 2, -1 and 0.5 stand for array ** scalar only."""
+    x = np.array([[1 + 1j, 0.5 - 2j], [-3, 2j]], dtype)
+    for label, a, xe in forms(x):
+        assert_matches(base ** a, base ** xe, "**", label)
+        assert_matches(a ** base, xe ** base, "**", label)
+
+
+@pytest.mark.parametrize("dtype", [np.int16, np.uint8, np.float32, np.float64, np.bool_])
+def test_divmod_is_floor_division_and_remainder(dtype):
+    x = np.array([[7, -3, 0], [5, 1, 9]]).astype(dtype)
+    for label, a, xe in forms(x):
+        y = np.where(np.arange(xe.size).reshape(xe.shape) % 2, 3, -4).astype(np.int16)
+        for other_ours, other_numpy in ((2, 2), (y, y)):
+            with np.errstate(all="ignore"), warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                want = divmod(xe, other_numpy), divmod(other_numpy, xe)
+                got = divmod(a, other_ours), divmod(other_ours, a)
+            for pair_got, pair_want in zip(got, want):
+                assert isinstance(pair_got, tuple) and len(pair_got) == 2
+                for g, w in zip(pair_got, pair_want):
+                    assert_matches(g, w, "divmod", label)
+    with pytest.raises(TypeError):
+        divmod(owner(tv.Tavrel, x), object())
+
+
+@pytest.mark.parametrize("use,numpy_use", [
+    (lambda a: a // 2, lambda x: x // 2),
+    (lambda a: a % 2, lambda x: x % 2),
+    (lambda a: divmod(a, 2), lambda x: divmod(x, 2)),
+    (lambda a: a ^ 1, lambda x: x ^ 1),
+    (lambda a: ~a, lambda x: ~x),
+], ids=["//", "%", "divmod", "^", "~"])
+def test_operations_numpy_has_no_loop_for_raise_type_error(use, numpy_use):
+    """NumPy raises TypeError where it has no loop; ours is also a ValueError, as before."""
+    for dtype in (np.complex64, np.complex128, np.float64):
+        x = np.ones(3, dtype)
+        try:
+            numpy_use(x)
+            continue
+        except TypeError:
+            pass
+        with pytest.raises(tv.OperandTypeError) as info:
+            use(tv.TavrelRef(x))
+        assert isinstance(info.value, TypeError) and isinstance(info.value, ValueError)
+
+
+def test_complex256_absolute_names_the_missing_result_type():
+    with pytest.raises(TypeError, match="float128"):
+        abs(tv.Tavrel([2], tv.complex256))
+
+
+@pytest.mark.parametrize("dtype", [np.float64, np.int32, np.uint8])
+def test_complex_initial_for_a_real_reduction_is_a_type_error(dtype):
+    x = np.arange(3, dtype=dtype)
+    with pytest.raises(TypeError) as want:
+        x.min(initial=1j)
+    with pytest.raises(TypeError, match=re.escape(str(want.value))):
+        tv.TavrelRef(x).min(initial=1j)
+    with pytest.raises(TypeError, match=re.escape(str(want.value))):
+        tv.TavrelRef(x).fill(1j)
+
+
+def test_argument_errors_name_classes_not_array_text():
+    big = tv.TavrelRef([np.arange(1000.0)] * 8)
+    for call in (lambda: big.fill([1, 2]), lambda: big.view(big), lambda: tv.TavrelRef(big),
+                 lambda: big.squeeze(axis=big), lambda: tv.Tavrel.astype(big, dtype=big)):
+        with pytest.raises(TypeError) as info:
+            call()
+        text = str(info.value)
+        assert "TavrelRef([" not in text and "0.00" not in text and len(text) < 600, text
+    with pytest.raises(TypeError, match=r"Invoked with arguments of classes: _pytavrel\.TavrelRef, list$"):
+        big.fill([1, 2])
+    with pytest.raises(TypeError, match=r"^Unsupported type: float16!$"):
+        big.astype(np.float16)

@@ -15,6 +15,14 @@ def numpy_reduce(name, x):
 
 
 def assert_same_scalar(got, want, tolerance_scale=0.0):
+    if want.dtype == np.clongdouble:
+        # A Python complex would round the extended parts, so NumPy's own scalar comes back.
+        assert type(got) is np.clongdouble
+        if tolerance_scale:
+            assert abs(got - want[()]) <= 1e-6 * tolerance_scale
+        else:
+            np.testing.assert_equal(got, want[()])
+        return
     assert not isinstance(got, np.generic)
     assert type(got) is {"b": bool, "u": int, "i": int, "f": float, "c": complex}[want.dtype.kind]
     if isinstance(got, (float, complex)) and tolerance_scale:
@@ -39,8 +47,8 @@ def test_complex_reductions(name, dtype):
     a = owner(tv.Tavrel, sample(NUMPY_OF[dtype], (3, 5), 12))
     x = np.asarray(a)
     got, want = getattr(a, name)(), numpy_reduce(name, x)
-    assert type(got) is complex
-    assert abs(got - complex(want)) <= 1e-5 * max(1.0, abs(complex(want)))
+    assert type(got) is (np.clongdouble if dtype is tv.complex256 else complex)
+    assert abs(got - want) <= 1e-5 * max(1.0, abs(want))
 
 
 @pytest.mark.parametrize("dtype", [tv.float32, tv.float64], ids=str)

@@ -169,3 +169,20 @@ def test_errors_raised_by_a_values_hooks_propagate_unchanged(hook, error):
             use()
         assert info.value is raised
     np.testing.assert_array_equal(np.asarray(a), np.zeros(3))
+
+
+@pytest.mark.parametrize("error", [KeyboardInterrupt, MemoryError, Boom], ids=lambda e: e.__name__)
+def test_errors_raised_by_shape_and_dtype_hooks_propagate_unchanged(error):
+    raised = error("from the hook")
+    size = raising("__index__", raised)
+    dtype_like = type("DTypeLike", (), {"dtype": property(lambda self: (_ for _ in ()).throw(raised))})()
+    a = tv.Tavrel([3], tv.float64)
+    uses = [lambda: tv.Tavrel([size]), lambda: tv.SOArray((2, size), tv.int8), lambda: tv.Tavrel([3], dtype_like),
+            lambda: a.astype(dtype_like), lambda: a.sum(dtype=dtype_like), lambda: a.mean(axis=0, dtype=dtype_like)]
+    for use in uses:
+        with pytest.raises(error) as info:
+            use()
+        assert info.value is raised
+    # What does not convert at all is still the module's own error.
+    with pytest.raises(TypeError, match="incompatible constructor arguments"):
+        tv.Tavrel([raising("__index__", TypeError("not a size"))])

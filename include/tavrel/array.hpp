@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tavrel/dispatch.hpp"
+#include "tavrel/element_access.hpp"
 #include "tavrel/element_types.hpp"
 #include "tavrel/scalar.hpp"
 
@@ -261,9 +262,7 @@ public:
         requires is_view
     {
         auto read = [address]<class T>() -> Scalar {
-            T value;
-            std::memcpy(static_cast<void*>(&value), address, sizeof(T));
-            return Scalar(std::in_place_type<T>, value);
+            return Scalar(std::in_place_type<T>, load<T>(static_cast<const char*>(address)));
         };
         return dispatch(this->dtype_, read);
     }

@@ -60,6 +60,15 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
+// An operation that NumPy has no loop for, on element types that NumPy has
+// (complex floor division, bitwise operations on floats, boolean subtraction):
+// NumPy raises TypeError there, so it reaches Python as an error that is both
+// TypeError and, as every other element-type problem, ValueError.
+class operand_type_error : public type_error {
+public:
+    using type_error::type_error;
+};
+
 // Compile-time mapping between element types and DType values.
 template <class T> struct dtype_of;
 #define TAVREL_DTYPE_OF(e, T, name) \
