@@ -211,3 +211,25 @@ def test_large_fill_and_assignment_match_numpy(dtype, value):
         a[2:] = source
         expected[2:] = source
         np.testing.assert_array_equal(np.asarray(a), expected, strict=True)
+
+
+@pytest.mark.parametrize("ref_cls", [tv.TavrelRef, tv.SOArrayRef])
+def test_bool_bytes_other_than_zero_and_one_read_as_true(ref_cls):
+    """A NumPy bool view of other bytes holds values a C++ bool may not; NumPy reads any non-zero byte as True."""
+    raw = np.array([[0, 1, 2, 255], [128, 0, 3, 1]], np.uint8)
+    x, y = raw.view(bool), raw[::-1].copy().view(bool)
+    r = ref_cls([x, y])
+    xs = np.stack([x, y])
+    uses = {
+        "sum": lambda a: a.sum(), "sum0": lambda a: a.sum(axis=0), "mean": lambda a: a.mean(axis=(1, 2)),
+        "max": lambda a: a.max(axis=2), "min": lambda a: a.min(axis=2), "~": lambda a: ~a,
+        "int8": lambda a: a.astype(np.int8), "f8": lambda a: a.astype(np.float64), "== True": lambda a: a == True,
+        "* 1": lambda a: a * 1, "^ True": lambda a: a ^ True, "& a": lambda a: a & a, "+ 1.5": lambda a: a + 1.5,
+        "item": lambda a: a[0, 0, 2], "repr-free export": lambda a: (a == a).sum(),
+    }
+    for name, use in uses.items():
+        got, want = use(r), use(xs)
+        np.testing.assert_array_equal(np.asarray(got), np.asarray(want), err_msg=name)
+        if np.ndim(want) == 0:
+            assert type(got) is type(np.asarray(want).item()), name
+    assert "True,  True" in repr(r)
