@@ -22,18 +22,24 @@ std::string class_name(PyObject* obj) { return Py_TYPE(obj)->tp_name; }
 // with:" list (the arguments' repr) replaced by the arguments' classes; empty
 // for any other error.
 std::string with_argument_classes(PyObject* error, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    // pybind11 sets its own error directly: a plain TypeError without traceback.
     if (Py_TYPE(error) != reinterpret_cast<PyTypeObject*>(PyExc_TypeError)) return {};
+    const py::object traceback = py::reinterpret_steal<py::object>(PyException_GetTraceback(error));
+    if (traceback) return {};
     const py::object text_object = py::reinterpret_steal<py::object>(PyObject_Str(error));
     const char* text = text_object ? PyUnicode_AsUTF8(text_object.ptr()) : nullptr;
-    const char* invoked = text != nullptr ? std::strstr(text, "\nInvoked with: ") : nullptr;
-    if (invoked == nullptr) return {};
+    if (text == nullptr) return {};
+    // "<name>(): incompatible ... arguments. ...\nInvoked with: ...", the name being one word.
+    const char* incompatible = std::strstr(text, "(): incompatible ");
+    const char* invoked = std::strstr(text, "\nInvoked with: ");
+    if (incompatible == nullptr || invoked == nullptr || std::strchr(text, ' ') != incompatible + 3) return {};
     // Constructors list their arguments after self, as pybind11 does.
     const bool constructor = std::strstr(text, "incompatible constructor arguments") != nullptr;
     std::string message(text, invoked);
-    message += "\nInvoked with arguments of classes: ";
+    message += "\nInvoked with arguments of classes:";
     const Py_ssize_t nkwargs = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
     for (Py_ssize_t i = constructor ? 1 : 0; i < nargs + nkwargs; ++i) {
-        if (message.back() != ' ') message += ", ";
+        message += message.back() == ':' ? " " : ", ";
         if (i >= nargs) {
             const char* name = PyUnicode_AsUTF8(PyTuple_GET_ITEM(kwnames, i - nargs));
             message += std::string(name != nullptr ? name : "?") + "=";
@@ -60,6 +66,7 @@ extern "C" PyObject* dispatch_naming_classes(PyObject* self, PyObject* const* ar
 }
 
 void reroute(PyObject* function) {
+    if (function != nullptr && PyInstanceMethod_Check(function)) function = PyInstanceMethod_GET_FUNCTION(function);
     if (function == nullptr || !PyCFunction_Check(function)) return;
     PyMethodDef* def = reinterpret_cast<PyCFunctionObject*>(function)->m_ml;
     if (def->ml_flags == kDispatcherFlags &&
@@ -70,27 +77,30 @@ void reroute(PyObject* function) {
 // The functions behind one attribute of a class: a method, a static method
 // or the accessors of a property.
 void reroute_attribute(py::handle attribute) {
-    if (PyInstanceMethod_Check(attribute.ptr())) return reroute(PyInstanceMethod_GET_FUNCTION(attribute.ptr()));
-    if (PyCFunction_Check(attribute.ptr())) return reroute(attribute.ptr());
+    if (PyInstanceMethod_Check(attribute.ptr()) || PyCFunction_Check(attribute.ptr())) return reroute(attribute.ptr());
     for (const char* accessor : {"__func__", "fget", "fset"})
         if (py::hasattr(attribute, accessor)) reroute(attribute.attr(accessor).ptr());
 }
 
 }  // namespace
 
+void route_argument_errors(py::handle cls) {
+    if (pybind11_dispatcher == nullptr) {
+        const py::cpp_function probe([] {});
+        const PyMethodDef* probe_def = reinterpret_cast<PyCFunctionObject*>(probe.ptr())->m_ml;
+        if (probe_def->ml_flags != kDispatcherFlags)
+            py::pybind11_fail("unexpected calling convention of pybind11 functions");
+        pybind11_dispatcher = reinterpret_cast<FastDispatcher>(reinterpret_cast<void*>(probe_def->ml_meth));
+    }
+    PyObject* attributes = reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_dict;
+    for (const auto& [name, attribute] : py::reinterpret_borrow<py::dict>(attributes)) reroute_attribute(attribute);
+}
+
 void register_argument_errors(py::module_& m) {
     py::register_exception<tavrel::operand_type_error>(m, "OperandTypeError",
                                                        py::make_tuple(py::handle(PyExc_TypeError), py::handle(PyExc_ValueError)));
-    const py::cpp_function probe([] {});
-    const PyMethodDef* probe_def = reinterpret_cast<PyCFunctionObject*>(probe.ptr())->m_ml;
-    if (probe_def->ml_flags != kDispatcherFlags) py::pybind11_fail("unexpected calling convention of pybind11 functions");
-    pybind11_dispatcher = reinterpret_cast<FastDispatcher>(reinterpret_cast<void*>(probe_def->ml_meth));
-    for (const auto& [name, value] : m.attr("__dict__").cast<py::dict>()) {
-        if (!PyType_Check(value.ptr())) continue;
-        PyObject* attributes = reinterpret_cast<PyTypeObject*>(value.ptr())->tp_dict;
-        for (const auto& [attribute_name, attribute] : py::reinterpret_borrow<py::dict>(attributes))
-            reroute_attribute(attribute);
-    }
+    for (const auto& [name, value] : m.attr("__dict__").cast<py::dict>())
+        if (PyType_Check(value.ptr())) route_argument_errors(value);
 }
 
 }  // namespace pytavrel

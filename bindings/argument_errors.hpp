@@ -10,9 +10,12 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
-// Registers OperandTypeError (a TypeError and a ValueError) and routes every
-// function of the module's classes through the argument-error rewrite. Called
-// once the classes are registered.
+// Routes every function of the class cls through the argument-error rewrite.
+void route_argument_errors(py::handle cls);
+
+// Registers OperandTypeError (a TypeError and a ValueError) and routes the
+// functions of every class in the module through the argument-error rewrite.
+// Called once the classes are registered.
 void register_argument_errors(py::module_& m);
 
 }  // namespace pytavrel

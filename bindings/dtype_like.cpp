@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "index_key.hpp"
 #include "numpy_interop.hpp"
 
 namespace pytavrel {
@@ -19,20 +20,27 @@ py::object numpy_dtype_of(tavrel::DType t) {
 tavrel::DType dtype_from_dtype_like(const py::handle& obj) {
     py::detail::make_caster<tavrel::DType> member;
     if (member.load(obj, false)) return py::detail::cast_op<tavrel::DType>(member);
-    auto unsupported = [&] { return py::type_error("Unsupported type: " + py::str(obj).cast<std::string>() + "!"); };
+    // The object's text names what was given, unless it is long (an array, a
+    // list of types): then its class does.
+    auto unsupported = [&] {
+        std::string text = py::str(obj).cast<std::string>();
+        if (text.size() > 80) text = std::string("<") + Py_TYPE(obj.ptr())->tp_name + " object>";
+        return py::type_error("Unsupported type: " + text + "!");
+    };
     if (PyUnicode_Check(obj.ptr())) {
         const std::string name = obj.cast<std::string>();
         for (int v = 0; v < tavrel::kDTypeCount; ++v)
             if (tavrel::to_string(static_cast<tavrel::DType>(v)) == name) return static_cast<tavrel::DType>(v);
-    } else if (obj.is_none()) {
-        // NumPy reads None as float64; here no element type is named.
+    } else if (obj.is_none() || is_module_array(obj)) {
+        // NumPy reads None as float64, and an array as its dtype: neither names
+        // an element type here.
         throw unsupported();
     }
     py::object dtype;
     try {
         dtype = py::module_::import("numpy").attr("dtype")(obj);
     } catch (const py::error_already_set& e) {
-        if (!e.matches(PyExc_TypeError) && !e.matches(PyExc_ValueError)) throw;
+        if (!e.matches(PyExc_TypeError)) throw;
         throw unsupported();
     }
     if (py::cast<std::string>(dtype.attr("kind")) != "V") return pydtype_to_dtype(dtype);

@@ -17,7 +17,7 @@ py::object numpy_dtype_of(tavrel::DType t);
 
 // The element type obj names; TypeError "Unsupported type: <obj>!" for
 // anything that names no element type of this module. Errors other than
-// NumPy's "not a dtype" (TypeError, ValueError) raised by obj's hooks propagate.
+// NumPy's "not a dtype" (TypeError) raised by obj's hooks propagate.
 tavrel::DType dtype_from_dtype_like(const py::handle& obj);
 
 // An argument that accepts any dtype-like.

@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/typing.h>
 
+#include "argument_errors.hpp"
 #include "indexing.hpp"
 #include "instances.hpp"
 #include "lifetime.hpp"
@@ -41,7 +42,7 @@ PyObject* next_view(PyObject* self) {
 template <class View>
 void register_view_iterator() {
     py::class_<ViewIterator<View>, py::smart_holder> cls(py::handle(), "iterator", py::module_local(),
-                                                      anchored_class(sizeof(ViewIterator<View>)));
+                                                      anchored_class<ViewIterator<View>>(sizeof(ViewIterator<View>)));
     cls.def("__iter__", [](const py::object& self) { return self; });
     cls.def("__next__", [](const py::object& self) {
         PyObject* item = next_view<View>(self.ptr());
@@ -49,6 +50,8 @@ void register_view_iterator() {
         return py::reinterpret_steal<py::object>(item);
     });
     RegisteredClass<ViewIterator<View>>::remember();
+    // Not a module attribute, so the module's pass over its classes does not see it.
+    route_argument_errors(cls);
     auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
     type->tp_iter = PyObject_SelfIter;
     type->tp_iternext = [](PyObject* self) noexcept {

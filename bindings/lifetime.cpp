@@ -1,7 +1,6 @@
 #include "lifetime.hpp"
 
 #include <string>
-#include <vector>
 
 namespace pytavrel {
 
@@ -37,43 +36,36 @@ extern "C" void dealloc_anchored(PyObject* self) {
     Py_XDECREF(anchor);
 }
 
-// `x.__class__ = C`: Python itself accepts any two classes whose instances
-// have the same size and slots, which all pybind11 classes of equal size
-// share, whatever C++ record they hold. The record's class (the pybind11 class
-// among the bases) must be the same on both sides; Python's own checks of the
-// instance layout then still apply.
-extern "C" PyObject* get_class(PyObject* self, void*) { return Py_NewRef(reinterpret_cast<PyObject*>(Py_TYPE(self))); }
-
-extern "C" int set_class(PyObject* self, PyObject* value, void*) {
-    if (value != nullptr && PyType_Check(value)) {
-        auto* to = reinterpret_cast<PyTypeObject*>(value);
-        const std::vector<py::detail::type_info*> from_records = py::detail::all_type_info(Py_TYPE(self));
-        if (py::detail::all_type_info(to) != from_records) {
-            PyErr_Format(PyExc_TypeError, "__class__ assignment: '%s' object layout differs from '%s'", to->tp_name,
-                         Py_TYPE(self)->tp_name);
-            return -1;
-        }
-    }
-    const auto object_attributes = py::reinterpret_steal<py::object>(PyType_GetDict(&PyBaseObject_Type));
-    PyObject* object_class = PyDict_GetItemString(object_attributes.ptr(), "__class__");
-    return Py_TYPE(object_class)->tp_descr_set(object_class, self, value);
+// Python subclasses free their instances with their base's function when
+// they agree with it on garbage collection, so that an instance may still move
+// between a class of the module and its Python subclasses.
+extern "C" PyObject* init_subclass(PyObject* cls, PyObject* args, PyObject* kwargs) {
+    auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    PyTypeObject* base = type->tp_base;
+    if (base != nullptr && PyType_HasFeature(type, Py_TPFLAGS_HAVE_GC) == PyType_HasFeature(base, Py_TPFLAGS_HAVE_GC))
+        type->tp_free = base->tp_free;
+    const auto object_hook = py::reinterpret_steal<py::object>(
+        PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyBaseObject_Type), "__init_subclass__"));
+    return object_hook ? PyObject_Call(object_hook.ptr(), args, kwargs) : nullptr;
 }
 
-PyGetSetDef class_getset[] = {
-    {"__class__", get_class, set_class, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+PyMethodDef class_methods[] = {
+    {"__init_subclass__", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(&init_subclass)),
+     METH_VARARGS | METH_KEYWORDS | METH_CLASS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
 };
 
-void guard_class_assignment(PyTypeObject* type) {
-    if (type->tp_getset != nullptr)
-        py::pybind11_fail(std::string(type->tp_name) + ": unexpected attribute table for the __class__ guard");
-    type->tp_getset = class_getset;
+void free_instances_with(PyTypeObject* type, freefunc free_instance) {
+    if (type->tp_methods != nullptr)
+        py::pybind11_fail(std::string(type->tp_name) + ": unexpected method table for the deallocation hook");
+    type->tp_free = free_instance;
+    type->tp_methods = class_methods;
 }
 
 }  // namespace
 
-py::custom_type_setup anchored_class(std::size_t room_size) {
-    return py::custom_type_setup([room_size](PyHeapTypeObject* heap_type) {
+py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc free_instance) {
+    return py::custom_type_setup([room_size, free_instance](PyHeapTypeObject* heap_type) {
         PyTypeObject* type = &heap_type->ht_type;
         if (type->tp_basicsize != kAnchorOffset || type->tp_dictoffset != 0)
             py::pybind11_fail(std::string(type->tp_name) + ": unexpected instance layout for the anchor slot");
@@ -82,12 +74,17 @@ py::custom_type_setup anchored_class(std::size_t room_size) {
         type->tp_traverse = traverse_anchor;
         type->tp_clear = clear_anchor;
         type->tp_dealloc = dealloc_anchored;
-        guard_class_assignment(type);
+        free_instances_with(type, free_instance);
     });
 }
 
-py::custom_type_setup record_class() {
-    return py::custom_type_setup([](PyHeapTypeObject* heap_type) { guard_class_assignment(&heap_type->ht_type); });
+py::custom_type_setup record_class_freed_by(freefunc free_instance) {
+    return py::custom_type_setup([free_instance](PyHeapTypeObject* heap_type) {
+        PyTypeObject* type = &heap_type->ht_type;
+        if (type->tp_basicsize != kAnchorOffset)
+            py::pybind11_fail(std::string(type->tp_name) + ": unexpected instance layout for a record class");
+        free_instances_with(type, free_instance);
+    });
 }
 
 void set_anchor(py::handle obj, py::handle anchor) {

@@ -20,16 +20,37 @@ namespace pytavrel {
 namespace py = pybind11;
 
 // Every class of the module is created with one of the two class attributes
-// below. Both refuse `x.__class__ = C` unless C holds the same C++ record as
-// x's class (C is that class or a Python subclass of it).
+// below, naming the C++ record its instances hold.
+//
+// Python lets `x.__class__ = C` change an instance's class only when both
+// classes free their instances with the same function and their layouts
+// agree, which every pybind11 class of equal size would. Each record type
+// frees its instances with a function of its own, so an instance never changes
+// to a class whose methods would read its record as another C++ type, on any
+// path (`object.__class__` itself included); Python subclasses inherit the
+// function and stay interchangeable with their class.
+template <class Record, bool collected>
+void free_instance(void* self) noexcept {
+    if constexpr (collected) PyObject_GC_Del(self);
+    else PyObject_Free(self);
+}
+
+py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc free_instance);
+py::custom_type_setup record_class_freed_by(freefunc free_instance);
 
 // The class attribute that gives a class's instances the anchor slot and makes
 // them visible to the cycle collector. Instances also get room_size bytes
 // after the slot, where new_instance places the record of instances it makes.
-py::custom_type_setup anchored_class(std::size_t room_size = 0);
+template <class Record>
+py::custom_type_setup anchored_class(std::size_t room_size = 0) {
+    return anchored_class_freed_by(room_size, &free_instance<Record, true>);
+}
 
 // The class attribute of a class whose instances need no anchor.
-py::custom_type_setup record_class();
+template <class Record>
+py::custom_type_setup record_class() {
+    return record_class_freed_by(&free_instance<Record, false>);
+}
 
 // The room for a record in obj, an instance of an anchored class, and its size
 // for instances of type (0 for classes that are not anchored).

@@ -49,12 +49,20 @@ Owner owner_from_pickle_state(const py::tuple& state) {
         throw py::type_error(std::string("pickled state: the elements must be bytes, not ") +
                              Py_TYPE(state[2].ptr())->tp_name);
     const auto elements = py::reinterpret_borrow<py::bytes>(state[2]);
+    const auto size = static_cast<std::int64_t>(PyBytes_GET_SIZE(elements.ptr()));
+    // The bytes must fill the array exactly, checked before anything is
+    // allocated (make_owner refuses negative extents and too many axes).
+    std::int64_t expected = tavrel::itemsize_of(dtype);
+    bool fits = true, negative = false;
+    for (const std::int64_t extent : shape.sizes) {
+        negative = negative || extent < 0;
+        fits = fits && !__builtin_mul_overflow(expected, extent, &expected);
+    }
+    if (!negative && (!fits || size != expected))
+        throw py::value_error("pickled state holds " + std::to_string(size) + " bytes for an array of " +
+                              (fits ? std::to_string(expected) : std::string("more than 2**63")) + " bytes");
     Owner out = tavrel::make_owner<typename Owner::layout_type>(
         shape.sizes.data(), static_cast<std::int64_t>(shape.sizes.size()), dtype);
-    const auto size = static_cast<std::int64_t>(PyBytes_GET_SIZE(elements.ptr()));
-    if (size != out.nbytes())
-        throw py::value_error("pickled state holds " + std::to_string(size) + " bytes for an array of " +
-                              std::to_string(out.nbytes()) + " bytes");
     if (size) std::memcpy(out.data, PyBytes_AS_STRING(elements.ptr()), static_cast<std::size_t>(size));
     // A bool element is 0 or 1 in every array this module makes.
     if (dtype == tavrel::DType::bool_)

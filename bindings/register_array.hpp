@@ -172,9 +172,9 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     using Ref = tavrel::ArrayImpl<Layout, tavrel::RefPolicy>;
     using Owner = tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>;
 
-    PyArrayClass<View> view_cls(m, view_name, anchored_class(sizeof(View)));
-    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class());
-    PyArrayClass<Owner> owner_cls(m, owner_name, record_class());
+    PyArrayClass<View> view_cls(m, view_name, anchored_class<View>(sizeof(View)));
+    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class<Ref>());
+    PyArrayClass<Owner> owner_cls(m, owner_name, record_class<Owner>());
     RegisteredClass<View>::remember();
     RegisteredClass<Ref>::remember();
     RegisteredClass<Owner>::remember();

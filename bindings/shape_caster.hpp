@@ -1,7 +1,8 @@
 // The shape argument of the owner constructors: any iterable of integers except
 // str and bytes (lists, tuples, sets, generators, dictionary views, map and zip
 // objects). Items are integers or objects with __index__; floats are refused;
-// other numbers (objects with __int__) convert by int(), truncating. An object
+// other numbers (objects with __int__) convert by int(), truncating; a size
+// beyond 64 bits raises NumPy's ValueError. An object
 // that does not convert (TypeError) lets other overloads try the argument; any
 // other error raised by the object's hooks (KeyboardInterrupt, MemoryError, a
 // ValueError of its own) propagates unchanged.
@@ -51,7 +52,7 @@ struct type_caster<pytavrel::ShapeArg> {
             if (!number) return not_converted();
             int overflow = 0;
             const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
-            if (overflow != 0) return false;
+            if (overflow != 0) throw value_error("Maximum allowed dimension exceeded");
             if (v == -1 && PyErr_Occurred()) return not_converted();
             sizes.push_back(v);
         }

@@ -270,7 +270,7 @@ bool stream_result(const Operand& out) { return worth_streaming(out.size() * ite
 
 void check_output_cast(BinOp op, DType result, DType target) {
     if (!can_cast_same_kind(result, target))
-        throw type_error(std::string("Cannot cast ufunc '") + op_name(op) + "' output from dtype('" +
+        throw operand_type_error(std::string("Cannot cast ufunc '") + op_name(op) + "' output from dtype('" +
                          to_string(result) + "') to dtype('" + to_string(target) + "') with casting rule 'same_kind'");
 }
 

@@ -118,17 +118,19 @@ def test_refs_and_views_come_back_as_owners(how):
 
 
 @pytest.mark.parametrize("state,message", [
-    (([1 << 70], tv.float64, b""), "the shape must be a sequence of integers, not list"),
-    ((5, tv.float64, b""), "the shape must be a sequence of integers, not int"),
-    (([1.5], tv.float64, b""), "the shape must be"),
-    ((None, tv.float64, b""), "the shape must be a sequence of integers, not NoneType"),
-    (([3], 3, b""), "the dtype must be a DType member, not int"),
-    (([3], "float64", b""), "the dtype must be a DType member, not str"),
-    (([3], np.dtype("f8"), b""), "the dtype must be a DType member"),
-    (([1], tv.uint8, "x"), "the elements must be bytes, not str"),
+    (([1 << 70], tv.float64, b""), "^Maximum allowed dimension exceeded$"),
+    ((5, tv.float64, b""), "^pickled state: the shape must be a sequence of integers, not int$"),
+    (([1.5], tv.float64, b""), "^pickled state: the shape must be a sequence of integers, not list$"),
+    ((None, tv.float64, b""), "^pickled state: the shape must be a sequence of integers, not NoneType$"),
+    (([3], 3, b""), "^pickled state: the dtype must be a DType member, not int$"),
+    (([3], "float64", b""), "^pickled state: the dtype must be a DType member, not str$"),
+    (([3], np.dtype("f8"), b""), "^pickled state: the dtype must be a DType member, not numpy.dtypes.Float64DType$"),
+    (([1], tv.uint8, "x"), "^pickled state: the elements must be bytes, not str$"),
+    (([2**40], tv.int8, b""), "^pickled state holds 0 bytes for an array of 1099511627776 bytes$"),  # before allocating
+    (([2**40, 2**40], tv.int64, b""), "^pickled state holds 0 bytes for an array of more than 2\\*\\*63 bytes$"),
 ])
-def test_pickled_states_of_the_wrong_type_are_refused(state, message):
-    with pytest.raises(TypeError, match=f"^pickled state: {message}"):
+def test_malformed_pickled_states_are_refused(state, message):
+    with pytest.raises((TypeError, ValueError), match=message):
         tv.SOArray.__new__(tv.SOArray).__setstate__(state)
 
 

@@ -321,11 +321,16 @@ def test_class_swaps_between_module_classes_are_refused():
     module_classes = {v for v in vars(tv).values()
                       if isinstance(v, type) and v is not tv.DType and not issubclass(v, BaseException)}
     assert module_classes <= set(classes), "every class of the module takes part"
+    set_class = object.__dict__["__class__"].__set__  # Python's own setter, reachable from any code
     for obj in objects:
         for cls in classes:
             if cls is not type(obj):
                 with pytest.raises(TypeError, match="__class__ assignment"):
                     obj.__class__ = cls
+                with pytest.raises(TypeError, match="__class__ assignment"):
+                    set_class(obj, cls)
+                with pytest.raises(TypeError, match="__class__ assignment"):
+                    set_class(obj, type("Sub", (cls,), {"__slots__": ()}))
     np.testing.assert_array_equal(np.asarray(objects[7]), nd[None])
 
 
@@ -348,8 +353,8 @@ def test_class_swaps_that_once_overran_the_heap_are_refused():
         print(t.shape, d)
     """)
     assert out.splitlines() == [
-        "__class__ assignment: '_pytavrel.Double4' object layout differs from '_pytavrel.Tavrel'",
-        "__class__ assignment: '_pytavrel.Tavrel' object layout differs from '_pytavrel.Double4'",
+        "__class__ assignment: '_pytavrel.Double4' deallocator differs from '_pytavrel.Tavrel'",
+        "__class__ assignment: '_pytavrel.Tavrel' deallocator differs from '_pytavrel.Double4'",
         "(3,) Double4(x=1.0, y=2.0, z=3.0, w=4.0)"]
 
 
@@ -362,9 +367,12 @@ def test_class_swaps_within_one_class_keep_working(base):
     obj.__class__ = second
     assert type(obj) is second and obj.__class__ is second and isinstance(obj, base)
     assert obj.sum() == 6.0
-    slotted = type("Slotted", (base,), {"__slots__": ()})
-    if base in (tv.TavrelRef, tv.SOArrayRef):  # Python itself refuses the others (their deallocators differ)
+    # Python subclasses are collected by the cycle collector, so Python itself refuses
+    # swaps between them and the classes that are not (Owners).
+    if base in (tv.TavrelRef, tv.SOArrayRef):
+        slotted = type("Slotted", (base,), {"__slots__": ()})
         plain = base(np.arange(3.0))
+        plain.fill(1.0)
         plain.__class__ = slotted
         plain.__class__ = base
         assert type(plain) is base and plain.sum() == 3.0

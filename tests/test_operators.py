@@ -630,8 +630,12 @@ def test_complex_initial_for_a_real_reduction_is_a_type_error(dtype):
 
 def test_argument_errors_name_classes_not_array_text():
     big = tv.TavrelRef([np.arange(1000.0)] * 8)
-    for call in (lambda: big.fill([1, 2]), lambda: big.view(big), lambda: tv.TavrelRef(big),
-                 lambda: big.squeeze(axis=big), lambda: tv.Tavrel.astype(big, dtype=big)):
+    vector = tv.Double2(1, 2)
+    calls = (lambda: big.fill([1, 2]), lambda: big.view(big), lambda: tv.TavrelRef(big),
+             lambda: big.squeeze(axis=big), lambda: tv.Tavrel.astype(big, dtype=big),
+             lambda: big.astype(list(range(3000))), lambda: tv.Tavrel([2], big),
+             lambda: setattr(vector, "x", big), lambda: type(iter(big)).__next__(iter(big), big))
+    for call in calls:
         with pytest.raises(TypeError) as info:
             call()
         text = str(info.value)
@@ -640,3 +644,11 @@ def test_argument_errors_name_classes_not_array_text():
         big.fill([1, 2])
     with pytest.raises(TypeError, match=r"^Unsupported type: float16!$"):
         big.astype(np.float16)
+
+
+def test_type_errors_raised_inside_a_call_are_not_rewritten():
+    raised = TypeError("from the hook\nInvoked with: its own words")
+    value = type("Hook", (), {"__float__": lambda self: (_ for _ in ()).throw(raised)})()
+    with pytest.raises(TypeError) as info:
+        tv.TavrelRef(np.zeros(3)).fill(value)
+    assert info.value is raised

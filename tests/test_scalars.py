@@ -171,7 +171,7 @@ def test_errors_raised_by_a_values_hooks_propagate_unchanged(hook, error):
     np.testing.assert_array_equal(np.asarray(a), np.zeros(3))
 
 
-@pytest.mark.parametrize("error", [KeyboardInterrupt, MemoryError, Boom], ids=lambda e: e.__name__)
+@pytest.mark.parametrize("error", [KeyboardInterrupt, MemoryError, ValueError, Boom], ids=lambda e: e.__name__)
 def test_errors_raised_by_shape_and_dtype_hooks_propagate_unchanged(error):
     raised = error("from the hook")
     size = raising("__index__", raised)
@@ -186,3 +186,7 @@ def test_errors_raised_by_shape_and_dtype_hooks_propagate_unchanged(error):
     # What does not convert at all is still the module's own error.
     with pytest.raises(TypeError, match="incompatible constructor arguments"):
         tv.Tavrel([raising("__index__", TypeError("not a size"))])
+    with pytest.raises(TypeError, match="^Unsupported type: "):
+        tv.Tavrel([3], type("NotADType", (), {"dtype": property(lambda self: (_ for _ in ()).throw(TypeError))})())
+    with pytest.raises(ValueError, match="^Maximum allowed dimension exceeded$"):
+        tv.Tavrel([2**70])

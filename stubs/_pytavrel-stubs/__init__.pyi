@@ -46,6 +46,9 @@ class Float2:
     A simple 2 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Float2) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -71,6 +74,9 @@ class Float3:
     A simple 3 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Float3) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -102,6 +108,9 @@ class Float4:
     A simple 4 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Float4) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -139,6 +148,9 @@ class Double2:
     A simple 2 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Double2) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -164,6 +176,9 @@ class Double3:
     A simple 3 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Double3) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -195,6 +210,9 @@ class Double4:
     A simple 4 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Double4) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -230,6 +248,9 @@ class Double4:
 class TavrelView:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> Tavrel:
         ...
     def __add__(self, arg0: typing.Any) -> Tavrel:
@@ -455,6 +476,9 @@ class TavrelView:
 class TavrelRef:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> Tavrel:
         ...
     def __add__(self, arg0: typing.Any) -> Tavrel:
@@ -686,6 +710,9 @@ class TavrelRef:
 class Tavrel:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> Tavrel:
         ...
     def __add__(self, arg0: typing.Any) -> Tavrel:
@@ -917,6 +944,9 @@ class Tavrel:
 class SOArrayView:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> SOArray:
         ...
     def __add__(self, arg0: typing.Any) -> SOArray:
@@ -1142,6 +1172,9 @@ class SOArrayView:
 class SOArrayRef:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> SOArray:
         ...
     def __add__(self, arg0: typing.Any) -> SOArray:
@@ -1373,6 +1406,9 @@ class SOArrayRef:
 class SOArray:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> SOArray:
         ...
     def __add__(self, arg0: typing.Any) -> SOArray:
