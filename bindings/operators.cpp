@@ -139,8 +139,21 @@ bool load_numpy_number(PyObject* o, DType self_type, BinOp op, OtherOperand& out
 
 }  // namespace
 
+// A 0-axis ndarray, which NumPy reads as its one element where a value is
+// taken. No ndarray exists before NumPy is imported, and this must not import it.
+static bool is_zero_axis_ndarray(PyObject* o) {
+    if (PyFloat_CheckExact(o) || PyLong_CheckExact(o) || PyBool_Check(o) || PyComplex_CheckExact(o)) return false;
+    const auto numpy = py::reinterpret_steal<py::object>(PyImport_GetModule(py::str("numpy").ptr()));
+    if (!numpy) {
+        PyErr_Clear();
+        return false;
+    }
+    return py::isinstance<py::array>(o) && py::reinterpret_borrow<py::array>(o).ndim() == 0;
+}
+
 bool numpy_number_value(py::handle obj, tavrel::Scalar& out) {
-    return is_numpy_number(obj.ptr()) && read_numpy_number(obj.ptr(), out) != NumpyNumber::none;
+    return (is_numpy_number(obj.ptr()) || is_zero_axis_ndarray(obj.ptr())) &&
+           read_numpy_number(obj.ptr(), out) != NumpyNumber::none;
 }
 
 bool module_array_operand(py::handle obj, std::optional<tavrel::ArrayOperand>& out) {

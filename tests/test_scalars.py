@@ -3,11 +3,13 @@
 import datetime
 import decimal
 import fractions
+import warnings
 
 import numpy as np
 import pytest
 
 import _pytavrel as tv
+from conftest import DTYPE_OF
 
 
 def stored(value, dtype):
@@ -190,3 +192,20 @@ def test_errors_raised_by_shape_and_dtype_hooks_propagate_unchanged(error):
         tv.Tavrel([3], type("NotADType", (), {"dtype": property(lambda self: (_ for _ in ()).throw(TypeError))})())
     with pytest.raises(ValueError, match="^Maximum allowed dimension exceeded$"):
         tv.Tavrel([2**70])
+
+
+@pytest.mark.parametrize("value", [np.array(2.5), np.array(True), np.array(-3, np.int8), np.array(1 + 2j)])
+@pytest.mark.parametrize("dtype", [np.float32, np.int16, np.complex128])
+def test_fill_takes_zero_axis_ndarrays_like_numpy(value, dtype):
+    want = np.zeros(3, dtype)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        try:
+            want.fill(value)
+        except TypeError:
+            with pytest.raises(TypeError):
+                tv.Tavrel([3], DTYPE_OF[np.dtype(dtype)]).fill(value)
+            return
+        got = tv.Tavrel([3], DTYPE_OF[np.dtype(dtype)])
+        got.fill(value)
+    np.testing.assert_array_equal(np.asarray(got), want, strict=True)
