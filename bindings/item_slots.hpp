@@ -9,6 +9,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/typing.h>
 
+#include <string>
+#include <string_view>
+
 #include "dtype_like.hpp"
 #include "dtype_members.hpp"
 #include "indexing.hpp"
@@ -101,8 +104,7 @@ struct AttributeSlots {
     };
 };
 
-// Points the class's item, iteration and length slots at the direct bodies,
-// and sets its attribute descriptors.
+// Points the class's item, iteration and length slots at the direct bodies.
 template <class Array, class Class>
 void install_item_slots(Class& cls) {
     using Slots = ItemSlots<Array>;
@@ -114,11 +116,21 @@ void install_item_slots(Class& cls) {
     type->tp_as_sequence->sq_length = &Slots::length;
     type->tp_as_mapping->mp_length = &Slots::length;
     PyType_Modified(type);
+}
+
+// Sets the class's attribute `name` to its getset descriptor (where the
+// method table has it, so the class lists its attributes in that order).
+template <class Array, class Class>
+void def_attribute_slot(Class& cls, std::string_view name) {
     for (PyGetSetDef& definition : AttributeSlots<Array>::definitions) {
-        auto descriptor = py::reinterpret_steal<py::object>(PyDescr_NewGetSet(type, &definition));
+        if (definition.name != name) continue;
+        auto descriptor = py::reinterpret_steal<py::object>(
+            PyDescr_NewGetSet(reinterpret_cast<PyTypeObject*>(cls.ptr()), &definition));
         if (!descriptor) throw py::error_already_set();
         cls.attr(definition.name) = descriptor;
+        return;
     }
+    py::pybind11_fail("no attribute slot named " + std::string(name));
 }
 
 }  // namespace pytavrel

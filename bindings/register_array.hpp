@@ -63,11 +63,16 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     using View = typename Array::View;
 
     cls.def("__repr__", &Array::repr, py::is_operator());
+    def_attribute_slot<Array>(cls, "shape");
     cls.def_property_readonly("strides", [](const Array& a) { return axis_tuple(a, a.strides); });
     cls.def("__len__", &length_of<Array>);
     cls.def("__iter__", [](const Array& a) { return iterate(a, object_of_record(a)); });
+    def_attribute_slot<Array>(cls, "size");
+    def_attribute_slot<Array>(cls, "ndim");
     cls.def_property_readonly("itemsize", &Array::itemsize, "The size in bytes of a single item in the array type.");
     cls.def_property_readonly("nbytes", &Array::nbytes, "The total size in bytes of all items in the array type.");
+    def_attribute_slot<Array>(cls, "dtype");
+    def_attribute_slot<Array>(cls, "__numpy_dtype__");
     cls.def_property_readonly("is_contiguous", &Array::is_contiguous, "Check if the underlying data is contiguous");
     cls.def(
         "squeeze", [](const Array& a) { return ObjectOf<View>{view_object(a.squeeze(), object_of_record(a))}; },
