@@ -22,6 +22,7 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
+// One value per axis of a (its shape or strides) as a tuple of ints.
 template <class Array>
 py::typing::Tuple<py::int_, py::ellipsis> axis_tuple(const Array& a, const tavrel::AxisTable& values) {
     py::tuple out(static_cast<std::size_t>(a.ndim()));
