@@ -39,6 +39,11 @@ TARGETS = {
     "max() f32 1e7": 1.0,
     "a + b 10 elements": 1.2,
     "a + 1.5 10 elements": 1.1,
+    "x.dtype": 1.5,
+    "len(x)": 1.3,
+    "x.shape": 1.3,
+    "x.ndim": 1.3,
+    "x.size": 1.3,
     "a[i, j] scalar read": 2.0,
     "a[i] row view": 3.0,
     "a[2:-2, ::2] view": 2.5,
@@ -180,6 +185,11 @@ def cases():
     yield "max() f32 1e7", a32.max, x32.max, 4 * N
     yield "a + b 10 elements", lambda: asmall + bsmall, lambda: small_x + small_y, None
     yield "a + 1.5 10 elements", lambda: asmall + 1.5, lambda: small_x + 1.5, None
+    yield "x.dtype", lambda: ref.dtype, lambda: flat.dtype, None
+    yield "len(x)", lambda: len(ref), lambda: len(flat), None
+    yield "x.shape", lambda: ref.shape, lambda: flat.shape, None
+    yield "x.ndim", lambda: ref.ndim, lambda: flat.ndim, None
+    yield "x.size", lambda: ref.size, lambda: flat.size, None
     yield "a[i, j] scalar read", lambda: amat[500, 3], lambda: mat[500, 3], None
     yield "a[i] row view", lambda: amat[500], lambda: mat[500], None
     yield "a[2:-2, ::2] view", lambda: amat[2:-2, ::2], lambda: mat[2:-2, ::2], None

@@ -2,7 +2,7 @@
 // integer ndarrays included), slices, one ellipsis, None, and the entries of
 // advanced indexing (integer arrays and boolean masks, as ndarrays, arrays of
 // this module or sequences). Python's True and False stay the integers 1 and
-// 0, and an ellipsis counts as one entry of the key, as it always has here.
+// 0. An ellipsis stands for the axes the other entries leave, none included.
 #pragma once
 
 #include <pybind11/numpy.h>
@@ -68,7 +68,7 @@ struct ParsedKey {
     static constexpr std::int64_t kCapacity = 2 * tavrel::kMaxAxes;
     KeyEntry entries[kCapacity];
     std::int64_t count = 0;
-    std::int64_t consumed = 0;  // axes named by entries other than an ellipsis, plus one for it
+    std::int64_t consumed = 0;  // axes named by entries other than an ellipsis
     bool has_ellipsis = false;
     bool advanced = false;
 };
@@ -98,7 +98,7 @@ inline void parse_key(std::int64_t ndim, const py::handle& key, ParsedKey& parse
             parsed.has_ellipsis = true;
         }
         parsed.advanced = parsed.advanced || entry.kind == KeyEntry::positions || entry.kind == KeyEntry::mask;
-        parsed.consumed += entry.kind == KeyEntry::ellipsis ? 1 : entry.axes();
+        if (entry.kind != KeyEntry::ellipsis) parsed.consumed += entry.axes();
     }
     // A key that is not a tuple names at most the first axis, and a bad integer
     // or slice there is reported when it is resolved.

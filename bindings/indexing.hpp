@@ -123,7 +123,7 @@ void select(const Array& a, const py::handle& key, Selection<Array>& out) {
         const KeyEntry& entry = parsed.entries[i];
         switch (entry.kind) {
             case KeyEntry::ellipsis:
-                for (std::int64_t j = parsed.consumed - 1; j < ndim; ++j) whole();
+                for (std::int64_t j = parsed.consumed; j < ndim; ++j) whole();
                 break;
             case KeyEntry::newaxis:
                 unit_axis();

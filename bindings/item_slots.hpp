@@ -1,12 +1,19 @@
-// Direct type slots for the small calls: Python's a[key], a[key] = value and
-// iter(a) reach the bodies without pybind11's method dispatch (argument
-// loading, overload resolution), which costs more than the work. The
-// registered __getitem__, __setitem__ and __iter__ stay for explicit calls;
-// the slots run the same bodies.
+// Direct type slots for the small calls: Python's a[key], a[key] = value,
+// iter(a) and len(a), and reading shape, ndim, size and dtype, reach the
+// bodies without pybind11's method dispatch (argument loading, overload
+// resolution), which costs more than the work. The registered __getitem__,
+// __setitem__, __iter__ and __len__ stay for explicit calls; the slots run
+// the same bodies.
 #pragma once
 
 #include <pybind11/pybind11.h>
+#include <pybind11/typing.h>
 
+#include <string>
+#include <string_view>
+
+#include "dtype_like.hpp"
+#include "dtype_members.hpp"
 #include "indexing.hpp"
 #include "instances.hpp"
 #include "iteration.hpp"
@@ -14,6 +21,20 @@
 namespace pytavrel {
 
 namespace py = pybind11;
+
+// One value per axis of a (its shape or strides) as a tuple of ints.
+template <class Array>
+py::typing::Tuple<py::int_, py::ellipsis> axis_tuple(const Array& a, const tavrel::AxisTable& values) {
+    py::tuple out(static_cast<std::size_t>(a.ndim()));
+    for (std::int64_t k = 0; k < a.ndim(); ++k) out[static_cast<std::size_t>(k)] = py::int_(values[k]);
+    return py::reinterpret_steal<py::typing::Tuple<py::int_, py::ellipsis>>(out.release());
+}
+
+// len(a): the extent of the first axis, 0 for a 0-axis array.
+template <class Array>
+std::int64_t length_of(const Array& a) {
+    return a.ndim() >= 1 ? a.shape[0] : 0;
+}
 
 template <class Array>
 struct ItemSlots {
@@ -39,9 +60,52 @@ struct ItemSlots {
         return python_call([&] { return iterate(record_of<Array>(self), self).release().ptr(); },
                            static_cast<PyObject*>(nullptr));
     }
+
+    static Py_ssize_t length(PyObject* self) {
+        return python_call([&] { return static_cast<Py_ssize_t>(length_of(record_of<Array>(self))); },
+                           Py_ssize_t{-1});
+    }
 };
 
-// Points the class's item and iteration slots at the direct bodies.
+// The attributes read most often, as getset descriptors, which Python calls
+// directly. Each doc opens with the signature, as pybind11 writes a
+// property's (the stubs are generated from it).
+template <class Array>
+struct AttributeSlots {
+    template <class Body>
+    static PyObject* get(PyObject* self, Body&& body) {
+        return python_call([&] { return body(record_of<Array>(self)); }, static_cast<PyObject*>(nullptr));
+    }
+
+    static PyObject* shape(PyObject* self, void*) {
+        return get(self, [](const Array& a) { return axis_tuple(a, a.shape).release().ptr(); });
+    }
+    static PyObject* ndim(PyObject* self, void*) {
+        return get(self, [](const Array& a) { return PyLong_FromLongLong(a.ndim()); });
+    }
+    static PyObject* size(PyObject* self, void*) {
+        return get(self, [](const Array& a) { return PyLong_FromLongLong(a.size()); });
+    }
+    static PyObject* dtype(PyObject* self, void*) {
+        return get(self, [](const Array& a) { return dtype_member(a.dtype()); });
+    }
+    // NumPy asks an object for its dtype here first (np.result_type(a), np.can_cast(a, t)),
+    // and takes only a numpy.dtype there; `dtype` is the DType member.
+    static PyObject* numpy_dtype(PyObject* self, void*) {
+        return get(self, [](const Array& a) { return numpy_dtype_of(a.dtype()).release().ptr(); });
+    }
+
+    static inline PyGetSetDef definitions[] = {
+        {"shape", &shape, nullptr, "(self) -> tuple[int, ...]\n\nThe extent of each axis.", nullptr},
+        {"ndim", &ndim, nullptr, "(self) -> int\n\nThe number of dimensions in the array type.", nullptr},
+        {"size", &size, nullptr, "(self) -> int\n\nThe number of items in the array type.", nullptr},
+        {"dtype", &dtype, nullptr, "(self) -> DType\n\nThe data type of the underlying elements.", nullptr},
+        {"__numpy_dtype__", &numpy_dtype, nullptr,
+         "(self) -> numpy.dtype[typing.Any]\n\nNumPy's dtype of the elements (the dtype of the export).", nullptr},
+    };
+};
+
+// Points the class's item, iteration and length slots at the direct bodies.
 template <class Array, class Class>
 void install_item_slots(Class& cls) {
     using Slots = ItemSlots<Array>;
@@ -50,7 +114,24 @@ void install_item_slots(Class& cls) {
     type->tp_as_mapping->mp_subscript = &Slots::subscript;
     type->tp_as_mapping->mp_ass_subscript = &Slots::ass_subscript;
     type->tp_iter = &Slots::iter;
+    type->tp_as_sequence->sq_length = &Slots::length;
+    type->tp_as_mapping->mp_length = &Slots::length;
     PyType_Modified(type);
+}
+
+// Sets the class's attribute `name` to its getset descriptor (where the
+// method table has it, so the class lists its attributes in that order).
+template <class Array, class Class>
+void def_attribute_slot(Class& cls, std::string_view name) {
+    for (PyGetSetDef& definition : AttributeSlots<Array>::definitions) {
+        if (definition.name != name) continue;
+        auto descriptor = py::reinterpret_steal<py::object>(
+            PyDescr_NewGetSet(reinterpret_cast<PyTypeObject*>(cls.ptr()), &definition));
+        if (!descriptor) throw py::error_already_set();
+        cls.attr(definition.name) = descriptor;
+        return;
+    }
+    py::pybind11_fail("no attribute slot named " + std::string(name));
 }
 
 }  // namespace pytavrel

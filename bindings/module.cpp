@@ -1,6 +1,5 @@
 // The module body: docstring, DType, the vector classes, then the array
 // classes, each followed by its constructors and the common method table.
-#include <pybind11/native_enum.h>
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "argument_errors.hpp"
+#include "dtype_members.hpp"
 #include "lifetime.hpp"
 #include "register_array.hpp"
 
@@ -29,20 +29,6 @@ py::object exported_if_module_array(const py::handle& obj) {
 }
 
 namespace {
-
-void register_dtype(py::module_& m) {
-    py::native_enum<tavrel::DType> dtype(m, "DType", "enum.Enum", "Type enumerators supported by tavrel.");
-#define PYTAVREL_DTYPE_VALUE(e, T, name) dtype.value(name, tavrel::DType::e);
-    TAVREL_FOR_EACH_DTYPE(PYTAVREL_DTYPE_VALUE)
-#undef PYTAVREL_DTYPE_VALUE
-    dtype.export_values().finalize();
-    // NumPy reads the dtype of any object from its `dtype` attribute, so each
-    // member works wherever NumPy takes a dtype (np.zeros(a.shape, a.dtype)).
-    py::object member_dtype = py::cpp_function(
-        [](tavrel::DType t) { return py::reinterpret_borrow<py::dtype>(numpy_dtype_of(t)); });
-    m.attr("DType").attr("dtype") = py::module_::import("builtins").attr("property")(
-        member_dtype, py::none(), py::none(), "NumPy's dtype of the element type (the dtype of its export).");
-}
 
 // A component as Python shows a float, with the shortest digits that identify
 // it at the component's own precision (0.1f shows as 0.1, not 0.10000000149011612).

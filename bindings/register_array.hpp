@@ -32,13 +32,6 @@ namespace py = pybind11;
 template <class Array>
 using PyArrayClass = py::class_<Array, py::smart_holder>;
 
-template <class Array>
-py::typing::Tuple<py::int_, py::ellipsis> axis_tuple(const Array& a, const tavrel::AxisTable& values) {
-    py::tuple out(static_cast<std::size_t>(a.ndim()));
-    for (std::int64_t k = 0; k < a.ndim(); ++k) out[static_cast<std::size_t>(k)] = py::int_(values[k]);
-    return py::reinterpret_steal<py::typing::Tuple<py::int_, py::ellipsis>>(out.release());
-}
-
 // A new ndarray with the elements of obj when obj is an array of this module, else obj.
 py::object exported_if_module_array(const py::handle& obj);
 
@@ -70,15 +63,16 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     using View = typename Array::View;
 
     cls.def("__repr__", &Array::repr, py::is_operator());
-    cls.def_property_readonly("shape", [](const Array& a) { return axis_tuple(a, a.shape); });
+    def_attribute_slot<Array>(cls, "shape");
     cls.def_property_readonly("strides", [](const Array& a) { return axis_tuple(a, a.strides); });
-    cls.def("__len__", [](const Array& a) -> std::int64_t { return a.ndim() >= 1 ? a.shape[0] : 0; });
+    cls.def("__len__", &length_of<Array>);
     cls.def("__iter__", [](const Array& a) { return iterate(a, object_of_record(a)); });
-    cls.def_property_readonly("size", &Array::size, "The number of items in the array type.");
-    cls.def_property_readonly("ndim", &Array::ndim, "The number of dimensions in the array type.");
+    def_attribute_slot<Array>(cls, "size");
+    def_attribute_slot<Array>(cls, "ndim");
     cls.def_property_readonly("itemsize", &Array::itemsize, "The size in bytes of a single item in the array type.");
     cls.def_property_readonly("nbytes", &Array::nbytes, "The total size in bytes of all items in the array type.");
-    cls.def_property_readonly("dtype", &Array::dtype, "The data type of the underlying elements.");
+    def_attribute_slot<Array>(cls, "dtype");
+    def_attribute_slot<Array>(cls, "__numpy_dtype__");
     cls.def_property_readonly("is_contiguous", &Array::is_contiguous, "Check if the underlying data is contiguous");
     cls.def(
         "squeeze", [](const Array& a) { return ObjectOf<View>{view_object(a.squeeze(), object_of_record(a))}; },

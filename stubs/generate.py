@@ -4,8 +4,9 @@ pybind11-stubgen writes the stubs (every signature names Python classes; a C++ t
 error); then they are adjusted for type checkers: each reduction gets an overload without arguments, whose
 result is a scalar, ahead of its full signature; the builtin ``bool`` is qualified, because the module's attribute ``bool`` (a
 DType member) shadows it; DType members become enum members with their values;
-and element-wise ``__eq__``/``__ne__`` (and the vectors' by-value ones) and the unhashable ``__hash__`` are marked
-as the deliberate overrides of ``object`` they are, as NumPy's own stubs mark them.
+element-wise ``__eq__``/``__ne__`` (and the vectors' by-value ones) and the unhashable ``__hash__`` are marked
+as the deliberate overrides of ``object`` they are, as NumPy's own stubs mark them; and the getset descriptors
+pybind11-stubgen passes over (the array attributes read most often) join each class's properties.
 Run it after changing the module's Python surface: python stubs/generate.py
 """
 
@@ -14,8 +15,38 @@ import re
 import subprocess
 import sys
 import tempfile
+import types
 
 STUB = pathlib.Path(__file__).parent / "_pytavrel-stubs" / "__init__.pyi"
+
+
+def getset_properties(cls: type) -> list[tuple[str, list[str]]]:
+    """Property stubs of cls's getset descriptors, in name order; each descriptor's doc opens with its signature."""
+    properties = []
+    for name, attr in sorted(vars(cls).items()):
+        signature = re.match(r"\(self\) -> (.+)\n\n", getattr(attr, "__doc__", None) or "")
+        if isinstance(attr, types.GetSetDescriptorType) and signature:
+            doc = attr.__doc__[signature.end():]
+            properties.append((name, ["    @property", f"    def {name}(self) -> {signature[1]}:", '        """',
+                                      f"        {doc}", '        """']))
+    return properties
+
+
+def with_getset_properties(text: str, module: types.ModuleType) -> str:
+    """The stubs with each class's getset descriptors among its properties, in name order."""
+    lines, out, pending = text.splitlines(), [], []
+    for i, line in enumerate(lines):
+        if not line.startswith(" "):
+            out += [text_line for _, block in pending for text_line in block]
+            cls = re.match(r"class (\w+)", line)
+            pending = getset_properties(getattr(module, cls[1])) if cls else []
+        elif line == "    @property":
+            name = re.match(r"    def (\w+)\(", lines[i + 1])[1]
+            while pending and pending[0][0] < name:
+                out += pending.pop(0)[1]
+        out.append(line)
+    out += [text_line for _, block in pending for text_line in block]
+    return "\n".join(out) + "\n"
 
 
 def generate() -> str:
@@ -29,7 +60,7 @@ def generate() -> str:
     import _pytavrel
 
     lines = []
-    for line in text.splitlines():
+    for line in with_getset_properties(text, _pytavrel).splitlines():
         reduction = re.match(r"(    )def (sum|mean|min|max)\(self, .*\) -> (.*) \| \w+:$", line)
         if reduction:
             indent, name, scalars = reduction.groups()
@@ -43,12 +74,15 @@ def generate() -> str:
             line = re.sub(r"(?<![\w.])bool\b", "builtins.bool", line)
         if re.match(r"\s*def __(eq|ne)__\(", line) and lines and lines[-1].strip() == "@typing.overload":
             lines[-1] += "  # type: ignore[override]"
-        elif re.match(r"\s*def __(eq|ne)__\(self, \w+: (?!object\b)", line):
+        elif re.match(r"\s*def __(eq|ne)__\(self, ", line) and not re.match(
+                r"\s*def __(eq|ne)__\(self, \w+: (object|typing\.Any)\) -> (builtins\.bool|typing\.Any):", line):
             line += "  # type: ignore[override]"
         if re.match(r"\s*__hash__: typing\.ClassVar\[None\] = None", line):
             line += "  # type: ignore[assignment]"
         lines.append(line)
     text = "\n".join(lines) + "\n"
+    if "\nimport builtins\n" in text:
+        return text
     return text.replace("from __future__ import annotations\n", "from __future__ import annotations\nimport builtins\n", 1)
 
 

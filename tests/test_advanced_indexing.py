@@ -142,7 +142,7 @@ def test_assignment_sources_and_overlap():
     (np.array([0.0]), IndexError, "^arrays used as indices must be of integer \\(or boolean\\) type$"),
     ([1.5], IndexError, "must be of integer"), ((0, ["a"]), IndexError, "must be of integer"),
     ((0, 0, [0]), IndexError, "^Too many indices for array!$"), (np.ones((4, 5, 1), bool), IndexError, "^Too many indices"),
-    ((Ellipsis, 0, [0]), IndexError, "^Too many indices for array!$"),
+    ((Ellipsis, 0, 0, [0]), IndexError, "^Too many indices for array!$"),
     ((None,) * 9, ValueError, "at most 10 axes"), (np.int64(4), IndexError, "^Index out of bounds!$"),
     ((0, 1.0), IndexError, "^Unsupported index type!$"), (1.0, TypeError, "^Invalid indexing argument!$"),
     ("a", TypeError, "^Invalid indexing argument!$"), ({0: 1}, TypeError, "^Invalid indexing argument!$"),

@@ -8,9 +8,12 @@ import numpy as np
 import pytest
 
 import _pytavrel as tv
-from conftest import forms, sample
+from conftest import NUMERIC, forms, sample
 
 OWNER = {"tavrel": tv.Tavrel, "soarray": tv.SOArray}
+DTYPE_NAMES = ["bool", "char", "uint8", "uint16", "uint32", "uint64", "int8", "int16", "int32", "int64",
+               "float32", "float64", "complex64", "complex128", "complex256",
+               "vfloat2", "vfloat3", "vfloat4", "vdouble2", "vdouble3", "vdouble4"]
 VECTORS = {tv.vfloat2: tv.Float2, tv.vfloat3: tv.Float3, tv.vfloat4: tv.Float4,
            tv.vdouble2: tv.Double2, tv.vdouble3: tv.Double3, tv.vdouble4: tv.Double4}
 
@@ -39,6 +42,87 @@ def test_member_dtype_is_the_export_dtype(dtype):
     assert z.dtype == dtype.dtype and z.shape == (2, 3)
     if dtype is not tv.char:  # char exports as int8, which names int8
         assert tv.Tavrel([2], dtype.dtype).dtype is dtype
+
+
+NUMPY_DTYPE_ATTRIBUTES = ["type", "kind", "char", "num", "str", "itemsize", "alignment", "byteorder", "names",
+                          "fields", "shape", "ndim", "subdtype", "base", "hasobject", "isbuiltin", "isnative", "descr",
+                          "metadata"]
+
+
+@pytest.mark.parametrize("member", list(tv.DType), ids=lambda d: d.name)
+def test_member_is_its_numpy_dtype_in_all_but_class(member):
+    exported = np.asarray(tv.Tavrel([1], member)).dtype
+    for name in NUMPY_DTYPE_ATTRIBUTES:
+        assert getattr(member, name) == getattr(exported, name), name
+        assert type(getattr(member, name)) is type(getattr(exported, name)), name
+    assert member.name == DTYPE_NAMES[member.value] and member == member.name and member.name == member
+    others = [exported, exported.type, exported.name, exported.str, exported.char, np.dtype(">" + exported.str[1:]),
+              np.float32, np.dtype("f4"), "float32", "f8", float, int, complex, 10, member.value, None, "nonsense",
+              "", "\ud800", object(), np.zeros(2)]
+    for other in others:
+        # Both ways round, and != as well: what NumPy's dtype answers (element-wise against an ndarray).
+        assert np.array_equal(member == other, exported == other), other
+        assert np.array_equal(other == member, other == exported), other
+        assert np.array_equal(member != other, exported != other), other
+    # Members are equal only to themselves, even where they export as one dtype (char as int8).
+    assert [m for m in tv.DType if m == member] == [member]
+    assert hash(member) == hash(exported)
+    assert {exported: "found"}[member] == "found" and {member: "found"}[exported] == "found"
+    assert np.dtype(member) == exported and np.dtype(member.dtype) == exported
+
+
+def test_member_attributes_named_like_members():
+    # `char` is a member and NumPy's attribute: the class gives the member, a member the attribute.
+    assert tv.DType.char is tv.char and tv.DType["char"] is tv.char and tv.DType(1) is tv.char
+    assert tv.char.char == "b" and tv.float32.char == "f" and tv.DType.float32.char == "f"
+    assert copy.copy(tv.char) is tv.char and pickle.loads(pickle.dumps(tv.char)) is tv.char
+    assert tv.DType.float32 != 10 and tv.DType.float32 == "float32" and tv.float32 == np.float32 == np.dtype("f4")
+
+
+@pytest.mark.parametrize("member", NUMERIC + [tv.char] + list(VECTORS), ids=lambda d: d.name)
+def test_numpy_functions_take_members_and_arrays(member):
+    exported = np.dtype(member.dtype)
+    nd = np.zeros((2, 3), exported)
+    arrays = [tv.Tavrel([2, 3], member), tv.SOArray([3], member)[::-1]]
+    if member in NUMERIC:  # gathered ndarrays: char and vectors have no ndarray of their own
+        arrays += [tv.TavrelRef([nd, nd.copy()]), tv.SOArrayRef([nd, nd.copy()])[:, 1]]
+    for x in arrays:
+        assert x.dtype is member
+        assert np.result_type(x) == exported
+        for other in (np.int8, np.float32, np.complex64) if member not in VECTORS else ():
+            assert np.result_type(x, other) == np.result_type(nd, other)
+            assert np.result_type(x, 1.5) == np.result_type(nd, 1.5)
+            assert np.result_type(x, x.dtype, other) == np.result_type(exported, exported, other)
+        for to in (np.float64, np.int16, np.uint8, exported):
+            for casting in ("safe", "same_kind", "unsafe"):
+                assert np.can_cast(x, to, casting) == np.can_cast(exported, to, casting)
+                assert np.can_cast(x.dtype, to, casting) == np.can_cast(exported, to, casting)
+                assert np.can_cast(to, x.dtype, casting) == np.can_cast(to, exported, casting)
+        for kind in (np.floating, np.integer, np.signedinteger, np.complexfloating, np.bool_, np.number, np.void):
+            assert np.issubdtype(x.dtype, kind) == np.issubdtype(exported, kind)
+        z = np.zeros(4, x.dtype)
+        assert z.dtype == exported and z.shape == (4,)
+        assert np.empty_like(nd, dtype=x.dtype).dtype == exported
+    if exported.kind in "fc":
+        assert np.finfo(member) is np.finfo(exported)
+    elif exported.kind in "iu":
+        assert np.iinfo(member).min == np.iinfo(exported).min and np.iinfo(member).max == np.iinfo(exported).max
+
+
+@pytest.mark.parametrize("cls", [tv.TavrelRef, tv.SOArrayRef])
+def test_array_attributes_of_subclasses_and_every_class(cls):
+    class Sub(cls):
+        pass
+
+    nd = np.zeros((3, 4), np.uint16)
+    stacked = np.stack([nd, nd])
+    cases = [(cls(nd), nd[None]), (Sub(nd), nd[None]), (Sub([nd, nd]), stacked), (cls([nd, nd])[1:, ::2], stacked[1:, ::2]),
+             (cls(nd)[:, :1].squeeze(), nd[0]), (cls([nd]) + 1, nd[None]), (cls([nd, nd])[2:], stacked[2:])]
+    for a, want in cases:
+        assert (a.shape, a.ndim, a.size, len(a), a.dtype) == (want.shape, want.ndim, want.size, len(want), tv.uint16)
+        assert a.__numpy_dtype__ == np.uint16 and bool(a) == (len(want) > 0)
+    zero_axis = cls(np.array(5.0)).squeeze()
+    assert (zero_axis.shape, zero_axis.ndim, zero_axis.size, len(zero_axis)) == ((), 0, 1, 0)
 
 
 @pytest.mark.parametrize("like,dtype", [

@@ -68,12 +68,54 @@ def test_zero_axis_keys():
     assert a[()] == 7 and a[...] == 7 and a[:] == 7
     with pytest.raises(IndexError, match="Index out of bounds!"):
         a[0]
-    for key in ((0,), (slice(None),)):
+    for key in ((0,), (slice(None),), (Ellipsis, 0)):
         with pytest.raises(IndexError, match="Too many indices for array!"):
             a[key]
-    # An ellipsis counts as one entry, even where it stands for no axis.
-    with pytest.raises(IndexError, match="Too many indices for array!"):
-        tv.Tavrel([3])[..., 0]
+
+
+# An ellipsis stands for the axes the other entries leave, none included.
+ELLIPSIS_KEYS = [Ellipsis, (Ellipsis,), (Ellipsis, 0), (0, Ellipsis), (Ellipsis, -1), (slice(0, 2), Ellipsis),
+                 (slice(0, 2), slice(0, 3), Ellipsis), (slice(0, 2), slice(0, 3), slice(0, 4), Ellipsis),
+                 (0, Ellipsis, 0), (slice(None, None, -1), Ellipsis, 1), (Ellipsis, None), (None, Ellipsis, 0),
+                 (0, 1, Ellipsis, None), (Ellipsis, [1, 0]), ([0, -1], Ellipsis), (0, Ellipsis, [1, 1, 0]),
+                 (Ellipsis, np.array(True)), (Ellipsis, Ellipsis), (0, Ellipsis, Ellipsis)]
+
+
+def zero_axis_forms(value):
+    """0-axis arrays of either layout: an Owner, and a View of one gathered element."""
+    out = []
+    for layout, owner_cls, ref_cls in (("tavrel", tv.Tavrel, tv.TavrelRef), ("soarray", tv.SOArray, tv.SOArrayRef)):
+        o = owner_cls([], tv.float64)
+        o.fill(value)
+        out += [(f"{layout}-owner", o, np.array(value)),
+                (f"{layout}-gathered-element", ref_cls([np.array([value])]).squeeze(), np.array(value))]
+    return out
+
+
+@pytest.mark.parametrize("shape", [(), (4,), (3, 4)], ids=str)
+def test_ellipsis_keys_like_numpy(shape):
+    x = sample(np.float64, shape, 26)
+    for label, a, expected in zero_axis_forms(float(x)) if shape == () else forms(x):
+        current = expected.copy()  # what a holds as the keys write into it
+        for key in ELLIPSIS_KEYS:
+            where = f"{label} {current.shape} {key!r}"
+            want, ok = numpy_key_ok(current.copy(), key)
+            if not ok:
+                with pytest.raises(IndexError):
+                    a[key]
+                with pytest.raises(IndexError):
+                    a[key] = 1.5
+                continue
+            got = a[key]
+            if np.ndim(want) == 0:
+                assert got == want and type(got) is float, where
+            else:
+                np.testing.assert_array_equal(np.asarray(got), want, strict=True, err_msg=where)
+            values = np.arange(np.size(want), dtype=np.float64).reshape(np.shape(want)) - 2.5
+            for value in (9.5, values):
+                current[key] = value
+                a[key] = value
+                np.testing.assert_array_equal(np.asarray(a), current, strict=True, err_msg=where)
 
 
 def test_booleans_are_integers():

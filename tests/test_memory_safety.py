@@ -104,7 +104,8 @@ def test_every_class_refuses_use_before_construction():
     import copy
     classes = [tv.Tavrel, tv.TavrelRef, tv.TavrelView, tv.SOArray, tv.SOArrayRef, tv.SOArrayView]
     uses = {
-        "len": len, "shape": lambda o: o.shape, "repr": repr, "sum": lambda o: o.sum(),
+        "len": len, "bool": bool, "shape": lambda o: o.shape, "ndim": lambda o: o.ndim, "size": lambda o: o.size,
+        "dtype": lambda o: o.dtype, "numpy dtype": np.result_type, "repr": repr, "sum": lambda o: o.sum(),
         "getitem": lambda o: o[0], "setitem": lambda o: o.__setitem__(0, 1), "fill": lambda o: o.fill(1),
         "view": lambda o: o.view(), "iter": iter, "add": lambda o: o + 1, "iadd": lambda o: o.__iadd__(1),
         "export": np.asarray, "ufunc": np.negative,
@@ -300,10 +301,12 @@ def test_arrays_keep_working_when_another_interpreter_imports_the_module():
         _interpreters.exec(other, "import _pytavrel as tv\\n"
                                   "b = tv.Tavrel([2], tv.float64)\\n"
                                   "b.fill(2)\\n"
-                                  "assert float((b + b).sum()) == 8.0 and [float(r) for r in b[1:]] == [2.0]\\n")
+                                  "assert float((b + b).sum()) == 8.0 and [float(r) for r in b[1:]] == [2.0]\\n"
+                                  "assert b.dtype is tv.float64 and b.dtype == 'f8' and len(b) == 2 and b.shape == (2,)\\n")
         results = [type(a[0]).__name__, float((a + 1).sum()), [float(r.sum()) for r in a], float((-a).sum())]
         _interpreters.destroy(other)
         results += [type(a[0]).__name__, float((a + 1).sum()), [float(r.sum()) for r in a], float((a + a).sum())]
+        assert a.dtype is tv.float64 and len(a) == 3 and a.shape == (3, 2)
         print(sums + results)
     """)
     assert out.strip() == str([12.0, "TavrelView", 12.0, [2.0] * 3, -6.0, "TavrelView", 12.0, [2.0] * 3, 12.0])

@@ -55,5 +55,5 @@ def test_docstring_signatures_name_python_classes(name):
     }
     for attr, fragment in expected.items():
         assert fragment in docs[attr], (attr, docs[attr])
-    for axis_property in (cls.shape, cls.strides):
-        assert "-> tuple[int, ...]" in axis_property.fget.__doc__
+    assert "-> tuple[int, ...]" in cls.strides.fget.__doc__
+    assert cls.shape.__doc__.startswith("(self) -> tuple[int, ...]\n")

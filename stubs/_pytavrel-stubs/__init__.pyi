@@ -6,6 +6,7 @@ import builtins
 import collections.abc
 import enum
 import numpy
+import types
 import typing
 __all__: list[str] = ['DType', 'Double2', 'Double3', 'Double4', 'Float2', 'Float3', 'Float4', 'OperandTypeError', 'SOArray', 'SOArrayRef', 'SOArrayView', 'Tavrel', 'TavrelRef', 'TavrelView', 'builtins.bool', 'char', 'complex128', 'complex256', 'complex64', 'float32', 'float64', 'int16', 'int32', 'int64', 'int8', 'uint16', 'uint32', 'uint64', 'uint8', 'vdouble2', 'vdouble3', 'vdouble4', 'vfloat2', 'vfloat3', 'vfloat4']
 class DType(enum.Enum):
@@ -14,6 +15,9 @@ class DType(enum.Enum):
     """
     bool = 0
     char = 1
+    """
+    numpy.dtype.char of the member's NumPy dtype.
+    """
     complex128 = 13
     complex256 = 14
     complex64 = 12
@@ -36,10 +40,104 @@ class DType(enum.Enum):
     @classmethod
     def __new__(cls, value):
         ...
+    def __eq__(self, other: typing.Any) -> typing.Any:
+        ...
+    def __hash__(self) -> int:
+        ...
+    @property
+    def alignment(self) -> int:
+        """
+        numpy.dtype.alignment of the member's NumPy dtype.
+        """
+    @property
+    def base(self) -> numpy.dtype[typing.Any]:
+        """
+        numpy.dtype.base of the member's NumPy dtype.
+        """
+    @property
+    def byteorder(self) -> builtins.str:
+        """
+        numpy.dtype.byteorder of the member's NumPy dtype.
+        """
+    @property
+    def descr(self) -> list[tuple[typing.Any, ...]]:
+        """
+        numpy.dtype.descr of the member's NumPy dtype.
+        """
     @property
     def dtype(self) -> numpy.dtype[typing.Any]:
         """
         NumPy's dtype of the element type (the dtype of its export).
+        """
+    @property
+    def fields(self) -> types.MappingProxyType[builtins.str, tuple[typing.Any, ...]] | None:
+        """
+        numpy.dtype.fields of the member's NumPy dtype.
+        """
+    @property
+    def hasobject(self) -> builtins.bool:
+        """
+        numpy.dtype.hasobject of the member's NumPy dtype.
+        """
+    @property
+    def isbuiltin(self) -> int:
+        """
+        numpy.dtype.isbuiltin of the member's NumPy dtype.
+        """
+    @property
+    def isnative(self) -> builtins.bool:
+        """
+        numpy.dtype.isnative of the member's NumPy dtype.
+        """
+    @property
+    def itemsize(self) -> int:
+        """
+        numpy.dtype.itemsize of the member's NumPy dtype.
+        """
+    @property
+    def kind(self) -> builtins.str:
+        """
+        numpy.dtype.kind of the member's NumPy dtype.
+        """
+    @property
+    def metadata(self) -> types.MappingProxyType[builtins.str, typing.Any] | None:
+        """
+        numpy.dtype.metadata of the member's NumPy dtype.
+        """
+    @property
+    def names(self) -> tuple[builtins.str, ...] | None:
+        """
+        numpy.dtype.names of the member's NumPy dtype.
+        """
+    @property
+    def ndim(self) -> int:
+        """
+        numpy.dtype.ndim of the member's NumPy dtype.
+        """
+    @property
+    def num(self) -> int:
+        """
+        numpy.dtype.num of the member's NumPy dtype.
+        """
+    @property
+    def shape(self) -> tuple[int, ...]:
+        """
+        numpy.dtype.shape of the member's NumPy dtype.
+        """
+    @property
+    def str(self) -> builtins.str:
+        """
+        numpy.dtype.str of the member's NumPy dtype.
+        """
+    @property
+    def subdtype(self) -> tuple[numpy.dtype[typing.Any], tuple[int, ...]] | None:
+        """
+        numpy.dtype.subdtype of the member's NumPy dtype.
+        """
+    @property
+    def type(self) -> builtins.type[numpy.generic]:
+        """
+        numpy.dtype.type of the member's NumPy dtype.
         """
 class Float2:
     """
@@ -438,6 +536,11 @@ class TavrelView:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -464,7 +567,9 @@ class TavrelView:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
@@ -672,6 +777,11 @@ class TavrelRef:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -698,7 +808,9 @@ class TavrelRef:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
@@ -906,6 +1018,11 @@ class Tavrel:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -932,7 +1049,9 @@ class Tavrel:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
@@ -1134,6 +1253,11 @@ class SOArrayView:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -1160,7 +1284,9 @@ class SOArrayView:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
@@ -1368,6 +1494,11 @@ class SOArrayRef:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -1394,7 +1525,9 @@ class SOArrayRef:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
@@ -1602,6 +1735,11 @@ class SOArray:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -1628,7 +1766,9 @@ class SOArray:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
