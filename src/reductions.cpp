@@ -74,6 +74,8 @@ DType computing_type(Reduction op, DType in, std::optional<DType> dtype, const O
         compute = *dtype;
     } else if (op == Reduction::mean && (is_integer(in) || in == DType::bool_)) {
         compute = DType::float64;
+    } else if (op == Reduction::mean && in == DType::float16) {
+        compute = DType::float32;
     } else if (out) {
         compute = out->dtype == in ? in : promote(out->dtype, in);
     } else if (op == Reduction::sum) {
@@ -82,6 +84,13 @@ DType computing_type(Reduction op, DType in, std::optional<DType> dtype, const O
     }
     if (kind_of(compute) == Kind::character) unsupported(op, compute);
     return compute;
+}
+
+// The element type of a new result: the computing type, except that a mean
+// of halves without a dtype, computed in float32, is a half again, as NumPy
+// gives it.
+DType result_type(Reduction op, DType in, std::optional<DType> dtype, DType compute) {
+    return op == Reduction::mean && in == DType::float16 && !dtype ? DType::float16 : compute;
 }
 
 // The shape of the result: the operand's, without the reduced axes or with
@@ -224,12 +233,11 @@ bool sum_over_blocks(const Frame& f, DType t) {
         in.strides[1] != itemsize_of(t))
         return false;
     auto by_type = [&]<class T>() -> bool {
-        if constexpr (std::is_floating_point_v<T> || is_complex_v<T> || is_vector_v<T>) {
+        if constexpr (std::is_floating_point_v<T> || is_complex_v<T> || is_vector_v<T> || is_half_v<T>) {
             // Empty blocks add nothing (and a sequence of them has no block length to divide by).
             if (f.shape[1] == 0) return true;
             const BlockSequence seq{in.base, in.strides[0], in.post_offset, f.shape[1], in.strides[1]};
-            char* acc = f.ops[0].base;
-            store<T>(acc, plus(load<T>(acc), pairwise_sum<T>(seq, 0, f.shape[0] * f.shape[1])));
+            add_to<T>(f.ops[0].base, pairwise_sum<T>(seq, 0, f.shape[0] * f.shape[1]));
             return true;
         } else {
             return false;
@@ -385,7 +393,9 @@ void divide_by_count(const Operand& out, std::int64_t count) {
 // Reduces `in` over `axes` into `out` (of the result's shape) computing in
 // `compute`. out is accumulated in place when it holds that type and cannot
 // share memory with the operand; otherwise a temporary holds the result,
-// which is then cast into out.
+// which is then cast into out: a mean is divided before that cast when out is
+// a new result (a mean of halves), after it when out was given, as NumPy
+// divides the output it was given.
 void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, const Operand& out, bool fresh_out,
             const std::optional<Scalar>& initial) {
     const std::int64_t count = reduced_count(in, axes);
@@ -437,8 +447,9 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
         if (direct.run) accumulate(spread_acc, in, direct, nullptr, true);
         else accumulate(spread_acc, in, sum_kernels(compute, compute), conversion(in.dtype, compute), true);
     }
+    if (op == Reduction::mean && fresh_out) divide_by_count(acc, count);
     if (!in_place) copy_cast(out, acc);
-    if (op == Reduction::mean) divide_by_count(out, count);
+    if (op == Reduction::mean && !fresh_out) divide_by_count(out, count);
 }
 
 ReduceAxes every_axis(const Operand& in) {
@@ -447,10 +458,11 @@ ReduceAxes every_axis(const Operand& in) {
 
 Scalar reduce_to_scalar(Reduction op, const Operand& in) {
     const DType compute = computing_type(op, in.dtype, std::nullopt, nullptr);
+    const DType type = result_type(op, in.dtype, std::nullopt, compute);
     ElementBuffer value{};
-    reduce(op, in, every_axis(in), compute, scalar_operand(value.bytes, compute), true, std::nullopt);
+    reduce(op, in, every_axis(in), compute, scalar_operand(value.bytes, type), true, std::nullopt);
     auto read = [&]<class T>() -> Scalar { return Scalar(std::in_place_type<T>, load<T>(reinterpret_cast<const char*>(value.bytes))); };
-    return dispatch(compute, read);
+    return dispatch(type, read);
 }
 
 }  // namespace
@@ -481,7 +493,7 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::reduce(Reduction op, ReduceAxes
     const DType compute = engine::computing_type(op, in.dtype, dtype, nullptr);
     std::int64_t ndim = 0, shape[kMaxAxes];
     engine::result_shape(in, axes, ndim, shape);
-    Owner out = make_owner<L>(shape, ndim, compute);
+    Owner out = make_owner<L>(shape, ndim, engine::result_type(op, in.dtype, dtype, compute));
     engine::reduce(op, in, axes, compute, engine::describe(out), true, initial);
     return out;
 }

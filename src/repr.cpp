@@ -53,11 +53,37 @@ Parts split_parts(const std::string& text, bool plus_sign) {
     return p;
 }
 
-// Shortest digits that identify x, at most kPrecision fraction digits.
-template <class F>
+// The fewest significant digits that read back as the same half (x holds a
+// half's value), in fmt: NumPy shows a half with the digits that identify it
+// among halves, and zeros in positional form beyond them (65504 is 65500.).
+std::string half_shortest(double x, std::chars_format fmt) {
+    if (x == 0) return chars(x, fmt);
+    std::string text;
+    for (int precision = 0;; ++precision) {
+        text = chars(x, std::chars_format::scientific, precision);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        if (double_to_half(back).bits == double_to_half(x).bits) break;
+    }
+    if (fmt == std::chars_format::scientific) return text;
+    const Parts p = split_parts(text, false);
+    const bool negative = p.int_part[0] == '-';
+    const std::string digits = p.int_part.substr(negative ? 1 : 0) + p.frac;
+    const auto size = static_cast<int>(digits.size());
+    const int point = std::stoi(p.exp) + 1;  // digits before the decimal point
+    std::string out = negative ? "-" : "";
+    if (point <= 0) out += "0." + std::string(-point, '0') + digits;
+    else if (point >= size) out += digits + std::string(point - size, '0');
+    else out += digits.substr(0, point) + "." + digits.substr(point);
+    return out;
+}
+
+// Shortest digits that identify x (among halves with HalfDigits), at most
+// kPrecision fraction digits.
+template <bool HalfDigits, class F>
 Parts parts_of(F x, bool scientific, bool plus_sign) {
     const auto fmt = scientific ? std::chars_format::scientific : std::chars_format::fixed;
-    Parts p = split_parts(chars(x, fmt), plus_sign);
+    Parts p = split_parts(HalfDigits ? half_shortest(x, fmt) : chars(x, fmt), plus_sign);
     if (static_cast<int>(p.frac.size()) > kPrecision) {
         p = split_parts(chars(x, fmt, kPrecision), plus_sign);
         strip_trailing_zeros(p.frac);
@@ -65,8 +91,9 @@ Parts parts_of(F x, bool scientific, bool plus_sign) {
     return p;
 }
 
-// NumPy's FloatingFormat for one set of values (maxprec mode, sign '-' or '+').
-template <class F>
+// NumPy's FloatingFormat for one set of values (maxprec mode, sign '-' or '+');
+// HalfDigits: the values are halves' (held as double), shown with half digits.
+template <class F, bool HalfDigits = false>
 class FloatFormat {
 public:
     FloatFormat(const std::vector<F>& values, bool plus_sign) : plus_(plus_sign) {
@@ -88,7 +115,7 @@ public:
         } else if (scientific_) {
             std::size_t exp_len = 0, frac_len = 0, int_len = 0;
             for (F v : finite) {
-                const Parts p = parts_of(v, true, plus_);
+                const Parts p = parts_of<HalfDigits>(v, true, plus_);
                 exp_len = std::max(exp_len, p.exp.size());
                 frac_len = std::max(frac_len, p.frac.size());
                 int_len = std::max(int_len, p.int_part.size());
@@ -100,7 +127,7 @@ public:
         } else {
             std::size_t frac_len = 0, int_len = 0;
             for (F v : finite) {
-                const Parts p = parts_of(v, false, plus_);
+                const Parts p = parts_of<HalfDigits>(v, false, plus_);
                 frac_len = std::max(frac_len, p.frac.size());
                 int_len = std::max(int_len, p.int_part.size());
             }
@@ -122,7 +149,7 @@ public:
             const int width = pad_left_ + pad_right_ + 1;
             return std::string(std::max(0, width - static_cast<int>(ret.size())), ' ') + ret;
         }
-        Parts p = parts_of(x, scientific_, plus_);
+        Parts p = parts_of<HalfDigits>(x, scientific_, plus_);
         // In scientific notation every value shows the same number of digits:
         // further true digits of x where its shortest form has fewer.
         if (scientific_ && static_cast<int>(p.frac.size()) < precision_)
@@ -190,6 +217,10 @@ public:
             for (T v : values) width_ = std::max(width_, std::to_string(v).size());
         } else if constexpr (std::is_floating_point_v<T>) {
             real_.emplace_back(values, false);
+        } else if constexpr (is_half_v<T>) {
+            std::vector<double> wide;
+            for (Half v : values) wide.push_back(half_to_double(v));
+            real_.emplace_back(wide, false);
         } else if constexpr (is_complex_v<T>) {
             using F = typename T::value_type;
             std::vector<F> re, im;
@@ -219,6 +250,8 @@ public:
             return std::string(width_ - s.size(), ' ') + s;
         } else if constexpr (std::is_floating_point_v<T>) {
             return real_[0](v);
+        } else if constexpr (is_half_v<T>) {
+            return real_[0](half_to_double(v));
         } else if constexpr (is_complex_v<T>) {
             const std::string i = real_[1](v.imag());
             const auto end = i.find_last_not_of(' ') + 1;
@@ -236,7 +269,7 @@ public:
 
 private:
     std::size_t width_ = 0;
-    std::vector<FloatFormat<typename floating_part<T>::type>> real_;
+    std::vector<FloatFormat<typename floating_part<T>::type, is_half_v<T>>> real_;
 };
 
 // The shown index positions along an axis of extent n.
