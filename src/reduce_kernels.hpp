@@ -337,22 +337,6 @@ template <class T>
     }
 }
 
-// Sums of halves accumulate in float. A run adds its pairwise sum unrounded:
-// NumPy sums a whole run (or a buffer of values) in float and rounds once, at
-// the end of the reduction here. Slices are added element by element with
-// each sum rounded to a half, as NumPy adds slices of halves.
-[[gnu::always_inline]] inline void half_sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
-    store<float>(acc, load<float>(acc) + pairwise_sum<Half>(p, n, s));
-}
-
-[[gnu::always_inline]] inline void half_sum_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s,
-                                                  std::int64_t n) {
-    for (std::int64_t i = 0; i < n; ++i) {
-        const float sum = load<float>(acc + i * sa) + half_to_float(load<Half>(p + i * s));
-        store<float>(acc + i * sa, half_to_float(float_to_half(sum)));
-    }
-}
-
 template <class Acc, class In>
 [[gnu::always_inline]] inline void widening_sum_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) {
     using U = std::make_unsigned_t<Acc>;

@@ -190,16 +190,9 @@ struct Kernels {
     SliceLoop slice = nullptr;
 };
 
-// The type a sum computing in `compute` accumulates in: float for halves.
-DType accumulator_type(Reduction op, DType compute) {
-    const bool is_sum = op == Reduction::sum || op == Reduction::mean;
-    return is_sum && compute == DType::float16 ? DType::float32 : compute;
-}
-
 // Sum kernels reading `in` values into `acc` accumulators; empty when the
 // values must be converted first.
 Kernels sum_kernels(DType acc, DType in) {
-    if (acc == DType::float32 && in == DType::float16) return {&half_sum_run, &half_sum_slice};
     auto same = [&]<class T>() -> Kernels {
         if constexpr (std::is_same_v<T, char>) return {};
         else return {reduce_loop<&sum_run<T>, RunLoop, vectorisable_v<T>>(),
@@ -234,25 +227,23 @@ Kernels extreme_kernels(DType t) {
 
 // A gathered operand of unit-stride blocks summed into one value: NumPy's
 // pairwise tree spans the blocks as if they were stacked into one run.
-bool sum_over_blocks(const Frame& f, DType acc_type, DType in_type) {
+bool sum_over_blocks(const Frame& f, DType t) {
     const auto& in = f.ops[1];
     if (f.ndim != 2 || in.indirect_axis != 0 || f.ops[0].strides[0] != 0 || f.ops[0].strides[1] != 0 ||
-        in.strides[1] != itemsize_of(in_type) || accumulator_type(Reduction::sum, in_type) != acc_type)
+        in.strides[1] != itemsize_of(t))
         return false;
     auto by_type = [&]<class T>() -> bool {
         if constexpr (std::is_floating_point_v<T> || is_complex_v<T> || is_vector_v<T> || is_half_v<T>) {
             // Empty blocks add nothing (and a sequence of them has no block length to divide by).
             if (f.shape[1] == 0) return true;
             const BlockSequence seq{in.base, in.strides[0], in.post_offset, f.shape[1], in.strides[1]};
-            const sum_t<T> sum = pairwise_sum<T>(seq, 0, f.shape[0] * f.shape[1]);
-            char* acc = f.ops[0].base;
-            store<sum_t<T>>(acc, plus(load<sum_t<T>>(acc), sum));
+            add_to<T>(f.ops[0].base, pairwise_sum<T>(seq, 0, f.shape[0] * f.shape[1]));
             return true;
         } else {
             return false;
         }
     };
-    return dispatch(in_type, by_type);
+    return dispatch(t, by_type);
 }
 
 // Walks the frame; when its innermost axis is kept and an outer axis is
@@ -286,22 +277,28 @@ void walk_in_tiles(const Frame& f, std::int64_t item, Run&& run) {
 }
 
 // Runs the kernels over the operand beside the spread accumulator. Values of
-// another type are converted (to `values`) in buffers; runs into one
-// accumulator element fill a buffer across runs, as NumPy's buffered
-// reduction does.
-void accumulate(const Operand& acc, const Operand& in, const Kernels& k, ConvertFn convert, DType values_type,
-                bool is_sum) {
+// another type are converted in buffers; runs into one accumulator element
+// fill a buffer across runs, as NumPy's buffered reduction does.
+void accumulate(const Operand& acc, const Operand& in, const Kernels& k, ConvertFn convert, bool is_sum) {
     const Operand* ops[] = {&acc, &in};
     const Frame frame = make_frame(ops, 2);
+    if (!convert && is_sum && sum_over_blocks(frame, acc.dtype)) return;
+    // A half accumulator is rounded after each run it takes, as NumPy rounds
+    // it after each call of its loop. NumPy sums an operand it cannot walk as
+    // one run into one value through buffers, so the same buffers here round
+    // it where NumPy does.
+    bool into_one_value = frame.ndim > 1;
+    for (std::int64_t axis = 0; axis < frame.ndim; ++axis) into_one_value = into_one_value && frame.ops[0].strides[axis] == 0;
+    if (!convert && is_sum && acc.dtype == DType::float16 && into_one_value)
+        convert = conversion(DType::float16, DType::float16);
     if (!convert) {
-        if (is_sum && sum_over_blocks(frame, acc.dtype, in.dtype)) return;
         walk_in_tiles(frame, itemsize_of(acc.dtype), [&k](char* const* p, std::int64_t n, const std::int64_t* s) {
             if (s[0] == 0) k.run(p[0], p[1], n, s[1]);
             else k.slice(p[0], s[0], p[1], s[1], n);
         });
         return;
     }
-    const std::int64_t item = itemsize_of(values_type);
+    const std::int64_t item = itemsize_of(acc.dtype);
     const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(kBufferElements * item)]);
     char* const values = buffer.get();
     char* pending = nullptr;
@@ -310,7 +307,7 @@ void accumulate(const Operand& acc, const Operand& in, const Kernels& k, Convert
         if (filled) k.run(pending, values, filled, item);
         filled = 0;
     };
-    walk_in_tiles(frame, itemsize_of(acc.dtype), [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+    walk_in_tiles(frame, item, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
         if (s[0] == 0) {
             if (p[0] != pending) {
                 flush();
@@ -402,42 +399,33 @@ void divide_by_count(const Operand& out, std::int64_t count) {
 // ---- the reduction ----
 
 // Reduces `in` over `axes` into `out` (of the result's shape) computing in
-// `compute`. out is accumulated in place when it holds the accumulator type
-// and cannot share memory with the operand; otherwise a temporary holds the
-// result, which is then cast into out: a mean is divided before that cast
-// when out is a new result (a mean of halves), after it when out was given,
-// as NumPy divides the output it was given. Sums of halves accumulate in
-// float and are rounded to halves once, before anything else.
+// `compute`. out is accumulated in place when it holds that type and cannot
+// share memory with the operand; otherwise a temporary holds the result,
+// which is then cast into out: a mean is divided before that cast when out is
+// a new result (a mean of halves), after it when out was given, as NumPy
+// divides the output it was given.
 void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, const Operand& out, bool fresh_out,
             const std::optional<Scalar>& initial) {
     const std::int64_t count = reduced_count(in, axes);
     const bool extreme = op == Reduction::min || op == Reduction::max;
     if (op == Reduction::mean && initial) throw type_error("mean takes no initial value");
-    const DType acc_type = accumulator_type(op, compute);
     ElementBuffer start{};
-    if (initial) {
-        scalar_to_element(*initial, compute, start.bytes);
-        if (acc_type != compute) {
-            const ElementBuffer value = start;
-            conversion(compute, acc_type)(reinterpret_cast<const char*>(value.bytes), 0,
-                                          reinterpret_cast<char*>(start.bytes), 0, 1);
-        }
-    }
+    if (initial) scalar_to_element(*initial, compute, start.bytes);
     if (extreme && count == 0 && !initial)
         throw std::invalid_argument(std::string("zero-size array to reduction operation ") + ufunc_name(op) +
                                     " which has no identity");
-    const bool in_place = out.dtype == acc_type && (fresh_out || !may_overlap(out, in));
-    OwnedBuffer temporary, rounded;
+    const bool in_place = out.dtype == compute && (fresh_out || !may_overlap(out, in));
+    OwnedBuffer temporary;
     Operand acc = out;
     if (!in_place) {
-        temporary = allocate_buffer(out.size() * itemsize_of(acc_type));
-        acc = dense_operand(temporary.get(), acc_type, out.ndim, out.shape);
+        temporary = allocate_buffer(out.size() * itemsize_of(compute));
+        acc = dense_operand(temporary.get(), compute, out.ndim, out.shape);
     }
     const Operand spread_acc = spread(acc, in, axes);
     if (extreme && initial) {
         fill_operand(acc, start.bytes);
         const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
-        if (in.size() > 0) accumulate(spread_acc, in, k, nullptr, compute, false);
+        if (in.size() > 0) accumulate(spread_acc, in, k, nullptr, false);
     } else if (extreme) {
         // Start from the first element along the reduced axes. With one reduced
         // axis that is not the innermost, the walk then skips that first slice,
@@ -460,23 +448,15 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
         Operand rest_acc = spread_acc;
         for (std::int64_t k = 0; k < in.ndim; ++k) rest_acc.shape[k] = rest.shape[k];
         const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
-        if (rest.size() > 0) accumulate(rest_acc, rest, k, nullptr, compute, false);
+        if (rest.size() > 0) accumulate(rest_acc, rest, k, nullptr, false);
     } else {
         fill_operand(acc, start.bytes);
-        const Kernels direct = in.dtype == compute ? sum_kernels(acc_type, compute) : sum_kernels(compute, in.dtype);
-        if (direct.run) accumulate(spread_acc, in, direct, nullptr, in.dtype, true);
-        else accumulate(spread_acc, in, sum_kernels(acc_type, compute), conversion(in.dtype, compute), compute, true);
-    }
-    bool acc_is_out = in_place;
-    if (acc_type != compute) {
-        rounded = allocate_buffer(out.size() * itemsize_of(compute));
-        const Operand halves = dense_operand(rounded.get(), compute, out.ndim, out.shape);
-        copy_cast(halves, acc);
-        acc = halves;
-        acc_is_out = false;
+        const Kernels direct = sum_kernels(compute, in.dtype);
+        if (direct.run) accumulate(spread_acc, in, direct, nullptr, true);
+        else accumulate(spread_acc, in, sum_kernels(compute, compute), conversion(in.dtype, compute), true);
     }
     if (op == Reduction::mean && fresh_out) divide_by_count(acc, count);
-    if (!acc_is_out) copy_cast(out, acc);
+    if (!in_place) copy_cast(out, acc);
     if (op == Reduction::mean && !fresh_out) divide_by_count(out, count);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,18 +54,77 @@ Parts split_parts(const std::string& text, bool plus_sign) {
     return p;
 }
 
-// The fewest significant digits that read back as the same half (x holds a
-// half's value), in fmt: NumPy shows a half with the digits that identify it
-// among halves, and zeros in positional form beyond them (65504 is 65500.).
+// The shortest digits that identify a half among halves, generated as
+// Dragon4 generates them (which NumPy prints with): digit by digit from the
+// exact value, stopping as soon as the digits so far, or the same rounded up,
+// fall within half a gap of the value (the gap below a power of two is half
+// the gap above), and then rounding to the nearer of the two. Returned in
+// scientific form, "d.ddde+XX".
+std::string half_digits(Half h) {
+    using Wide = unsigned __int128;
+    const unsigned exponent = (h.bits >> 10) & 0x1fu, mantissa = h.bits & 0x3ffu;
+    // Everything in units of 2**-25, half the smallest subnormal step.
+    Wide value, margin_low, margin_high;
+    if (exponent == 0) {
+        value = Wide{mantissa} * 2;
+        margin_low = margin_high = 1;
+    } else {
+        value = Wide{1024u + mantissa} << exponent;
+        margin_high = Wide{1} << (exponent - 1);
+        margin_low = mantissa == 0 && exponent > 1 ? margin_high / 2 : margin_high;
+    }
+    // The decimal exponent k of the leading digit: 10**k <= value < 10**(k+1).
+    Wide scale = Wide{1} << 25;
+    int k = 0;
+    while (value >= scale * 10) {
+        scale *= 10;
+        ++k;
+    }
+    while (value < scale) {
+        value *= 10;
+        margin_low *= 10;
+        margin_high *= 10;
+        --k;
+    }
+    std::string digits;
+    bool low = false, high = false;
+    for (;;) {
+        const auto digit = static_cast<int>(value / scale);
+        value %= scale;
+        low = value < margin_low;
+        high = value + margin_high > scale;
+        digits += static_cast<char>('0' + digit);
+        if (low || high) break;
+        value *= 10;
+        margin_low *= 10;
+        margin_high *= 10;
+    }
+    bool round_up = high && !low;
+    if (low == high) round_up = 2 * value > scale || (2 * value == scale && (digits.back() - '0') % 2 == 1);
+    if (round_up) {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0) {
+            digits.insert(0, "1");
+            digits.pop_back();
+            ++k;
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string text(h.bits & 0x8000u ? "-" : "");
+    text += digits[0];
+    if (digits.size() > 1) text += "." + digits.substr(1);
+    const std::string magnitude = std::to_string(k < 0 ? -k : k);
+    return text + "e" + (k < 0 ? "-" : "+") + (magnitude.size() < 2 ? "0" : "") + magnitude;
+}
+
+// A half's shortest digits (x holds its value) in fmt: in positional form,
+// zeros stand beyond them (65504 is 65500.).
 std::string half_shortest(double x, std::chars_format fmt) {
     if (x == 0) return chars(x, fmt);
-    std::string text;
-    for (int precision = 0;; ++precision) {
-        text = chars(x, std::chars_format::scientific, precision);
-        double back = 0;
-        std::from_chars(text.data(), text.data() + text.size(), back);
-        if (double_to_half(back).bits == double_to_half(x).bits) break;
-    }
+    const std::string text = half_digits(double_to_half(x));
     if (fmt == std::chars_format::scientific) return text;
     const Parts p = split_parts(text, false);
     const bool negative = p.int_part[0] == '-';
@@ -109,7 +169,11 @@ public:
             if (!any_nonzero || a < min_val) min_val = a;
             any_nonzero = true;
         }
-        scientific_ = any_nonzero && (max_val >= F(1e8) || min_val < F(0.0001) || max_val / min_val > F(1000));
+        // Magnitudes from 10**precision up (at most 1e8) print in scientific
+        // notation, the precision being the decimal digits the type holds.
+        const int precision = HalfDigits ? 3 : std::min(8, std::numeric_limits<F>::digits10);
+        const F cutoff = static_cast<F>(std::pow(10.0, precision));
+        scientific_ = any_nonzero && (max_val >= cutoff || min_val < F(0.0001) || max_val / min_val > F(1000));
         if (finite.empty()) {
             pad_left_ = pad_right_ = 0;
         } else if (scientific_) {
