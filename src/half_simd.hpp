@@ -32,14 +32,16 @@ namespace tavrel::engine {
     return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
 }
 
-[[gnu::target("avx2,f16c"), gnu::always_inline]] inline void store_halves_as_floats8(const char* src, char* dst) noexcept {
+[[gnu::target("avx2,f16c"), gnu::always_inline]] inline void store_halves_as_floats8(const char* src,
+                                                                                 char* dst) noexcept {
     const __m256 x = halves_to_floats8(src);
     _mm256_storeu_ps(reinterpret_cast<float*>(dst), x);
     if (any_nan(x)) [[unlikely]]
         for (int j = 0; j < 8; ++j) store<float>(dst + 4 * j, half_to_float(load<Half>(src + 2 * j)));
 }
 
-[[gnu::target("avx2,f16c"), gnu::always_inline]] inline void store_halves_as_doubles8(const char* src, char* dst) noexcept {
+[[gnu::target("avx2,f16c"), gnu::always_inline]] inline void store_halves_as_doubles8(const char* src,
+                                                                                  char* dst) noexcept {
     const __m256 x = halves_to_floats8(src);
     _mm256_storeu_pd(reinterpret_cast<double*>(dst), _mm256_cvtps_pd(_mm256_castps256_ps128(x)));
     _mm256_storeu_pd(reinterpret_cast<double*>(dst + 32), _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)));

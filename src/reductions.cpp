@@ -288,7 +288,8 @@ void accumulate(const Operand& acc, const Operand& in, const Kernels& k, Convert
     // one run into one value through buffers, so the same buffers here round
     // it where NumPy does.
     bool into_one_value = frame.ndim > 1;
-    for (std::int64_t axis = 0; axis < frame.ndim; ++axis) into_one_value = into_one_value && frame.ops[0].strides[axis] == 0;
+    for (std::int64_t axis = 0; axis < frame.ndim; ++axis)
+        into_one_value = into_one_value && frame.ops[0].strides[axis] == 0;
     if (!convert && is_sum && acc.dtype == DType::float16 && into_one_value)
         convert = conversion(DType::float16, DType::float16);
     if (!convert) {

@@ -38,7 +38,8 @@ void unary_loop(char* const* p, std::int64_t n, const std::int64_t* s) {
 struct Negative {
     template <class T> T operator()(T a) const noexcept {
         if constexpr (is_half_v<T>) return Half{static_cast<std::uint16_t>(a.bits ^ 0x8000u)};
-        else if constexpr (std::is_integral_v<T>) return static_cast<T>(static_cast<wrap_t<T>>(0) - static_cast<wrap_t<T>>(a));
+        else if constexpr (std::is_integral_v<T>)
+            return static_cast<T>(static_cast<wrap_t<T>>(0) - static_cast<wrap_t<T>>(a));
         else return -a;
     }
 };

@@ -1,7 +1,7 @@
 """Half precision against NumPy, bit for bit: conversions of every half and of
 floats chosen to sit on and beside the rounding boundaries (ties, subnormals,
 overflow, NaNs with payloads), arithmetic rounded per result, sums accumulated
-in float and rounded once, text, and scalars. test_kernel_variants runs this
+in float and rounded where NumPy rounds them, text, and scalars. test_kernel_variants runs this
 file again on the baseline variant, so both conversions are checked."""
 
 import warnings
@@ -96,7 +96,8 @@ def test_each_result_is_rounded_to_a_half(symbol):
         finite = np.isfinite(want) & np.isfinite(got)
         np.testing.assert_allclose(got[finite].astype(np.float32), want[finite].astype(np.float32), rtol=1e-3)
         return
-    for ours, theirs in ((got, want), (np.asarray(op(a, np.float16(0.1))), want_scalar), (np.asarray(op(a, 0.1)), want_weak)):
+    results = ((got, want), (np.asarray(op(a, np.float16(0.1))), want_scalar), (np.asarray(op(a, 0.1)), want_weak))
+    for ours, theirs in results:
         assert ours.dtype == theirs.dtype
         # Which operand's NaN an operation keeps is up to the compiler's operand order; every other bit must agree.
         nan = np.isnan(theirs) if theirs.dtype == np.float16 else np.zeros(theirs.shape, bool)

@@ -366,7 +366,8 @@ def test_unary_operators_on_every_form():
 
 
 NUMPY_SCALARS = [np.bool_(True), np.uint8(200), np.int8(-3), np.uint16(7), np.int16(-300), np.uint32(5), np.int32(-9),
-                 np.uint64(2**63 + 5), np.int64(300), np.longlong(-4), np.float16(-1.5), np.float32(2.5), np.float64(1e-9),
+                 np.uint64(2**63 + 5), np.int64(300), np.longlong(-4), np.float16(-1.5), np.float32(2.5),
+                 np.float64(1e-9),
                  np.complex64(1 - 2j), np.complex128(0.5j)]
 
 
@@ -406,7 +407,8 @@ def expected_reflected(symbol, value, x):
 
 @pytest.mark.parametrize("symbol", [s for s in BINARY if s not in ("&", "|")])
 @pytest.mark.parametrize("value", [True, 3, -2, 300, 2.5, -0.5, 1 + 1j])
-@pytest.mark.parametrize("dtype", [tv.bool, tv.uint8, tv.int16, tv.int64, tv.float16, tv.float32, tv.complex64], ids=str)
+@pytest.mark.parametrize("dtype", [tv.bool, tv.uint8, tv.int16, tv.int64, tv.float16, tv.float32, tv.complex64],
+                         ids=str)
 def test_python_scalars_on_the_left(symbol, value, dtype):
     x = sample(NUMPY_OF[dtype], (2, 3), 18)
     if x.dtype.kind in "iub":
