@@ -36,10 +36,12 @@ inline T plus(const T& a, const T& b) noexcept {
     else return Add{}(a, b);
 }
 
+struct WideHalf;
+
 // The type a pairwise sum of T values accumulates in: float for halves, as
 // NumPy sums them.
 template <class T>
-using sum_t = std::conditional_t<is_half_v<T>, float, T>;
+using sum_t = std::conditional_t<is_half_v<T> || std::is_same_v<T, WideHalf>, float, T>;
 
 // acc += sum; a half accumulator takes the float sum and is rounded once.
 template <class T>
@@ -228,6 +230,39 @@ struct Pairwise<Half> {
     }
 };
 
+// Halves as Pairwise<Half> sums them, unit-stride leaves eight values at a
+// time with the F16C conversion: the same lanes, additions and order. Only
+// for kernels compiled for AVX2 (which has F16C, cpu_dispatch.hpp); the F16C
+// conversion quiets a signalling NaN, which any addition does anyway.
+struct WideHalf {};
+
+template <>
+struct Pairwise<WideHalf> {
+    static constexpr std::int64_t leaf_max = 128;
+    static std::int64_t split(std::int64_t n) noexcept { return Pairwise<float>::split(n); }
+    [[gnu::always_inline]] static float leaf(const char* p, std::int64_t n, std::int64_t s) noexcept {
+        if (s != static_cast<std::int64_t>(sizeof(Half)) || n < 8) return Pairwise<Half>::leaf(p, n, s);
+        Floats r = eight(p);
+        std::int64_t i = 8;
+        for (; i < n - n % 8; i += 8) r += eight(p + i * s);
+        float res = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+        for (; i < n; ++i) res += half_to_float(load<Half>(p + i * s));
+        return res;
+    }
+    [[gnu::always_inline]] static float leaf_pair(const char* p, std::int64_t n, const char* q, std::int64_t m,
+                                                  std::int64_t s) noexcept {
+        return leaf(p, n, s) + leaf(q, m, s);
+    }
+
+private:
+    typedef float Floats __attribute__((vector_size(32)));
+    typedef short Halves __attribute__((vector_size(16)));
+    [[gnu::always_inline]] static Floats eight(const char* p) noexcept {
+        Halves h;
+        std::memcpy(&h, p, sizeof h);
+        return __builtin_ia32_vcvtph2ps256(h);
+    }
+};
 // The recursion of NumPy's pairwise sum, kept on an explicit stack so that the
 // whole walk is inlined into its caller (and compiled for the caller's target):
 // each pending node holds its right half and, once summed, its left half.
@@ -335,6 +370,11 @@ template <class T>
     } else {
         add_to<T>(acc, pairwise_sum<T>(p, n, s));
     }
+}
+
+// sum_run of halves with F16C leaves, for the AVX2 variant.
+[[gnu::always_inline]] inline void wide_half_sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
+    add_to<Half>(acc, pairwise_sum<WideHalf>(p, n, s));
 }
 
 template <class Acc, class In>

@@ -195,6 +195,9 @@ struct Kernels {
 Kernels sum_kernels(DType acc, DType in) {
     auto same = [&]<class T>() -> Kernels {
         if constexpr (std::is_same_v<T, char>) return {};
+        else if constexpr (is_half_v<T>)
+            return {select_kernel<ReduceKernel<&sum_run<Half>>, ReduceKernel<&wide_half_sum_run>, RunLoop>(),
+                    &sum_slice<Half>};
         else return {reduce_loop<&sum_run<T>, RunLoop, vectorisable_v<T>>(),
                      reduce_loop<&sum_slice<T>, SliceLoop, vectorisable_v<T>>()};
     };
