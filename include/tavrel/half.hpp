@@ -37,25 +37,30 @@ constexpr std::uint16_t narrow(U bits) noexcept {
     constexpr U exponent_mask = (sign_bit - 1) & ~((U{1} << Mantissa) - 1);
     constexpr U mantissa_mask = (U{1} << Mantissa) - 1;
     constexpr int drop = Mantissa - 10;
+    // 65520, halfway between the largest half and 2**16, and beyond: infinity.
+    constexpr U overflow = (U{Bias + 15} << Mantissa) | (U{0x7ff} << (drop - 1));
+    constexpr U smallest_normal = U{Bias - 14} << Mantissa;
     const auto sign = static_cast<std::uint16_t>((bits >> (width - 16)) & 0x8000u);
     const U magnitude = bits & (sign_bit - 1);
+    if (magnitude >= smallest_normal && magnitude < overflow) {
+        // The common case, rounded to nearest even by adding just under half
+        // a unit, plus one when the kept part is odd; a carry moves into the
+        // exponent, as it should.
+        const U rebased = magnitude - (U{Bias - 15} << Mantissa);
+        const U rounding = (U{1} << (drop - 1)) - 1 + ((rebased >> drop) & 1);
+        return static_cast<std::uint16_t>(sign | ((rebased + rounding) >> drop));
+    }
     if (magnitude >= exponent_mask) {
         if (magnitude == exponent_mask) return sign | 0x7c00u;
         const auto payload = static_cast<std::uint16_t>((magnitude & mantissa_mask) >> drop);
         return sign | 0x7c00u | (payload ? payload : 1u);
     }
-    // 65520, halfway between the largest half and 2**16, and beyond: infinity.
-    constexpr U overflow = (U{Bias + 15} << Mantissa) | (U{0x7ff} << (drop - 1));
     if (magnitude >= overflow) return sign | 0x7c00u;
+    // Subnormal half: the value in units of 2**-24.
     const int exponent = static_cast<int>(magnitude >> Mantissa) - Bias;
-    if (exponent < -14) {
-        // Subnormal half: the value in units of 2**-24.
-        if (exponent < -25) return sign;
-        const U mantissa = (magnitude & mantissa_mask) | (U{1} << Mantissa);
-        return static_cast<std::uint16_t>(sign | round_shift(mantissa, Mantissa - 24 - exponent));
-    }
-    const U rebased = magnitude - (U{Bias - 15} << Mantissa);
-    return static_cast<std::uint16_t>(sign | round_shift(rebased, drop));
+    if (exponent < -25) return sign;
+    const U mantissa = (magnitude & mantissa_mask) | (U{1} << Mantissa);
+    return static_cast<std::uint16_t>(sign | round_shift(mantissa, Mantissa - 24 - exponent));
 }
 
 // The bits of a half's value in a format of Mantissa bits and exponent Bias.
