@@ -26,6 +26,7 @@ TARGETS = {
     "asarray(Tavrel f64 1e7)": 1.0,
     "astype f64->f32 1e7": 0.8,
     "astype i32->f64 1e7": 0.8,
+    "astype f32->f16 1e7": 0.8,
     "fill(2.5) f32 1e7": 1.0,
     "a + b f32 1e7": 0.8,
     "a * 2.5 f64 1e7": 0.8,
@@ -35,6 +36,7 @@ TARGETS = {
     "a += 1 f64 1e7": 1.1,
     "sum() f32 1e7": 0.9,
     "sum() i32 1e7": 0.8,
+    "sum() f16 1e7": 1.0,
     "mean() f64 1e7": 1.05,
     "max() f32 1e7": 1.0,
     "a + b 10 elements": 1.2,
@@ -91,7 +93,8 @@ def measure(ours, theirs):
 
 def owner_from(nd):
     cls = tv.Tavrel
-    a = cls(list(nd.shape), {np.float32: tv.float32, np.float64: tv.float64, np.int32: tv.int32}[nd.dtype.type])
+    a = cls(list(nd.shape), {np.float16: tv.float16, np.float32: tv.float32, np.float64: tv.float64,
+                                 np.int32: tv.int32}[nd.dtype.type])
     a[...] = nd
     return a
 
@@ -125,7 +128,8 @@ def cases():
     x32 = rng.random(N, dtype=np.float32)
     y32 = rng.random(N, dtype=np.float32)
     i32 = rng.integers(-1000, 1000, N, dtype=np.int32)
-    a64, a32, b32, ai32 = owner_from(x64), owner_from(x32), owner_from(y32), owner_from(i32)
+    x16 = (x32 - 0.5).astype(np.float16)
+    a64, a32, b32, ai32, a16 = owner_from(x64), owner_from(x32), owner_from(y32), owner_from(i32), owner_from(x16)
     big = rng.random((2000, 5000))
     big2 = rng.random((2000, 5000))
     abig, abig2 = owner_from(big), owner_from(big2)
@@ -149,6 +153,7 @@ def cases():
     yield "asarray(Tavrel f64 1e7)", lambda: np.asarray(a64), lambda: x64.copy(), 2 * x64.nbytes
     yield "astype f64->f32 1e7", lambda: a64.astype(tv.float32), lambda: x64.astype(np.float32), 12 * N
     yield "astype i32->f64 1e7", lambda: ai32.astype(tv.float64), lambda: i32.astype(np.float64), 12 * N
+    yield "astype f32->f16 1e7", lambda: a32.astype(tv.float16), lambda: x32.astype(np.float16), 6 * N
     yield "fill(2.5) f32 1e7", lambda: a32.fill(2.5), lambda: x32.fill(2.5), 4 * N
     yield "a + b f32 1e7", lambda: a32 + b32, lambda: x32 + y32, 12 * N
     yield "a * 2.5 f64 1e7", lambda: a64 * 2.5, lambda: x64 * 2.5, 16 * N
@@ -181,6 +186,7 @@ def cases():
     yield "a += 1 f64 1e7", ours_owner_iadd, np_owner_iadd, 16 * N
     yield "sum() f32 1e7", a32.sum, x32.sum, 4 * N
     yield "sum() i32 1e7", ai32.sum, i32.sum, 4 * N
+    yield "sum() f16 1e7", a16.sum, x16.sum, 2 * N
     yield "mean() f64 1e7", a64.mean, x64.mean, 8 * N
     yield "max() f32 1e7", a32.max, x32.max, 4 * N
     yield "a + b 10 elements", lambda: asmall + bsmall, lambda: small_x + small_y, None

@@ -16,7 +16,7 @@ constexpr struct {
     {8, tavrel::DType::uint64},      {1, tavrel::DType::int8},       {3, tavrel::DType::int16},
     {5, tavrel::DType::int32},       {7, tavrel::DType::int64},      {0, tavrel::DType::bool_},
     {11, tavrel::DType::float32},    {12, tavrel::DType::float64},   {14, tavrel::DType::complex64},
-    {15, tavrel::DType::complex128}, {16, tavrel::DType::complex256},
+    {15, tavrel::DType::complex128}, {16, tavrel::DType::complex256}, {23, tavrel::DType::float16},
 };
 
 std::string shape_text(const NdarrayInfo& info) {

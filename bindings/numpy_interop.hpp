@@ -11,12 +11,24 @@
 #include "array_caster.hpp"
 #include "tavrel/array.hpp"
 
+namespace pybind11::detail {
+
+// Half-precision elements are NumPy's float16 (type number 23, NPY_HALF).
+template <>
+struct npy_format_descriptor<tavrel::Half> {
+    static constexpr auto name = const_name("numpy.float16");
+    static constexpr int value = 23;
+    static pybind11::dtype dtype() { return pybind11::dtype(value); }
+};
+
+}  // namespace pybind11::detail
+
 namespace pytavrel {
 
 namespace py = pybind11;
 
 // The DType of an ndarray's dtype: any descriptor equivalent to one of the
-// fourteen accepted numeric types in native byte order. Throws TypeError
+// fifteen accepted numeric types in native byte order. Throws TypeError
 // "Unsupported type: <dtype>!".
 tavrel::DType pydtype_to_dtype(py::handle dtype);
 

@@ -38,9 +38,9 @@ bool is_numpy_number(PyObject* obj) {
            PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(boolean));
 }
 
-// The element type of a NumPy number from its buffer format; half and
-// extended precision, which no array holds, are told apart for the caller.
-enum class NumpyNumber { none, element, half, extended };
+// The element type of a NumPy number from its buffer format; extended
+// precision, which no array holds, is told apart for the caller.
+enum class NumpyNumber { none, element, extended };
 
 NumpyNumber numpy_number_type(std::string_view format, std::int64_t itemsize, DType& type) {
     while (!format.empty() && (format.front() == '@' || format.front() == '=' || format.front() == '<'))
@@ -58,7 +58,7 @@ NumpyNumber numpy_number_type(std::string_view format, std::int64_t itemsize, DT
     }
     switch (c) {
         case '?': type = DType::bool_; return NumpyNumber::element;
-        case 'e': return NumpyNumber::half;
+        case 'e': type = DType::float16; return NumpyNumber::element;
         case 'f': type = DType::float32; return NumpyNumber::element;
         case 'd': type = DType::float64; return NumpyNumber::element;
         case 'g': return NumpyNumber::extended;
@@ -80,8 +80,8 @@ bool is_comparison_or_logical(BinOp op) {
     return (op >= BinOp::eq && op <= BinOp::ge) || op == BinOp::logical_and || op == BinOp::logical_or;
 }
 
-// Reads a NumPy number into out: half precision as float32 (exact), extended
-// precision as complex256 with a zero imaginary part (exact).
+// Reads a NumPy number into out: extended precision as complex256 with a zero
+// imaginary part (exact).
 NumpyNumber read_numpy_number(PyObject* o, tavrel::Scalar& out) {
     Py_buffer view;
     if (PyObject_GetBuffer(o, &view, PyBUF_FORMAT) != 0) {
@@ -103,11 +103,6 @@ NumpyNumber read_numpy_number(PyObject* o, tavrel::Scalar& out) {
         out = tavrel::Scalar(std::in_place_type<std::complex<long double>>, extended, 0.0L);
     }
     PyBuffer_Release(&view);
-    if (number == NumpyNumber::half) {
-        const double v = PyFloat_AsDouble(o);
-        if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-        out = tavrel::Scalar(std::in_place_type<float>, static_cast<float>(v));
-    }
     return number;
 }
 
@@ -118,13 +113,6 @@ bool load_numpy_number(PyObject* o, DType self_type, BinOp op, OtherOperand& out
     switch (read_numpy_number(o, out.value)) {
         case NumpyNumber::none: return false;
         case NumpyNumber::element: break;
-        case NumpyNumber::half:
-            // Promotes as float32 would, except with booleans and 8-bit integers,
-            // where NumPy's result is a half, which no array holds.
-            if ((self_type == DType::bool_ || self_type == DType::int8 || self_type == DType::uint8) &&
-                !is_comparison_or_logical(op))
-                throw py::type_error("Unsupported type: float16!");
-            break;
         case NumpyNumber::extended:
             // With a real array NumPy computes in extended precision, which no
             // array holds; comparisons and complex arrays take it as complex256.

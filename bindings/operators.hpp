@@ -42,8 +42,7 @@ void classify_operand(py::handle obj, tavrel::DType self_type, tavrel::BinOp op,
 bool module_array_operand(py::handle obj, std::optional<tavrel::ArrayOperand>& out);
 
 // The value of a NumPy scalar of a numeric type, or of a 0-axis ndarray of one
-// (half precision as float32, extended precision as complex256); false for
-// other objects.
+// (extended precision as complex256); false for other objects.
 bool numpy_number_value(py::handle obj, tavrel::Scalar& out);
 
 // A value assigned to elements: a NumPy number is cast into numeric elements

@@ -119,7 +119,19 @@ bool defines_only_truth_value(PyObject* o) {
 
 // NumPy's fixed-precision scalars that are not Python float or complex subclasses.
 bool load_numpy_floating(PyObject* o, Scalar& out) {
-    if (type_name_is(o, "numpy.float32") || type_name_is(o, "numpy.float16")) {
+    if (type_name_is(o, "numpy.float16")) {
+        // The bits from the scalar's buffer, so that a NaN keeps its payload.
+        Py_buffer view;
+        if (PyObject_GetBuffer(o, &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+        tavrel::Half v{};
+        const bool ok = view.len == static_cast<Py_ssize_t>(sizeof v);
+        if (ok) std::memcpy(&v, view.buf, sizeof v);
+        PyBuffer_Release(&view);
+        if (!ok) return false;
+        out = Scalar(std::in_place_type<tavrel::Half>, v);
+        return true;
+    }
+    if (type_name_is(o, "numpy.float32")) {
         const double v = PyFloat_AsDouble(o);
         if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
         out = Scalar(std::in_place_type<float>, static_cast<float>(v));
@@ -250,6 +262,8 @@ py::object scalar_to_python(const Scalar& value) {
                 return py::reinterpret_steal<py::object>(PyLong_FromLongLong(v));
             } else if constexpr (std::is_floating_point_v<T>) {
                 return py::float_(static_cast<double>(v));
+            } else if constexpr (tavrel::is_half_v<T>) {
+                return py::float_(tavrel::half_to_double(v));
             } else if constexpr (tavrel::is_complex_v<T>) {
                 return py::reinterpret_steal<py::object>(
                     PyComplex_FromDoubles(static_cast<double>(v.real()), static_cast<double>(v.imag())));

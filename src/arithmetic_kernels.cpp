@@ -76,7 +76,8 @@ BinaryLoop vector_loop(BinOp op, bool left_vector, bool right_vector) {
 
 BinaryLoop find_arithmetic_loop(BinOp op, DType compute) {
     auto pick = [op]<class T>() -> BinaryLoop {
-        if constexpr (is_vector_v<T> || std::is_same_v<T, char>) return nullptr;
+        // Halves compute in the float32 loops (binary_ops.cpp).
+        if constexpr (is_vector_v<T> || std::is_same_v<T, char> || is_half_v<T>) return nullptr;
         else return arithmetic_loop<T>(op);
     };
     return dispatch(compute, pick);

@@ -75,6 +75,11 @@ BinOp mirrored(BinOp op) {
 struct Plan {
     DType left, right, result;
     BinaryLoop loop;
+    // An operation on halves runs the float32 loop, and each result is rounded
+    // to a half, as NumPy computes half precision.
+    bool on_halves = false;
+    // The element type of the result.
+    DType output() const { return on_halves && result == DType::float32 ? DType::float16 : result; }
 };
 
 bool is_real(DType t) { return is_numeric(t) && kind_of(t) != Kind::complex; }
@@ -93,6 +98,11 @@ Plan plan_vector(BinOp op, DType a, DType b) {
 
 // Loop and types for operands that have already been promoted to `compute`.
 Plan plan_numeric(BinOp op, DType compute, DType a, DType b) {
+    if (compute == DType::float16 && op != BinOp::logical_and && op != BinOp::logical_or) {
+        Plan plan = plan_numeric(op, DType::float32, a, b);
+        plan.on_halves = true;
+        return plan;
+    }
     if (op == BinOp::logical_and || op == BinOp::logical_or)
         return {DType::bool_, DType::bool_, DType::bool_, find_comparison_loop(op, DType::bool_)};
     const Kind ck = kind_of(compute);
@@ -191,8 +201,14 @@ Plan plan_scalar_right(BinOp op, DType a, const Scalar& s, bool reflected, Eleme
         if (python_int || python_float) plan.loop = find_complex_power_shortcut(plan.result, exponent);
     }
     // True division of integers computes in float64, which takes any integer;
-    // NumPy also passes integers to complex256 through float64.
-    if (is_integer(sd) && (plan.right == DType::float64 || plan.right == DType::complex256)) {
+    // NumPy also passes integers to complex256 through float64. A scalar with
+    // halves becomes a half first.
+    if (plan.on_halves) {
+        ElementBuffer half;
+        scalar_to_element(s, DType::float16, half.bytes);
+        conversion(DType::float16, plan.right)(reinterpret_cast<const char*>(half.bytes), 0,
+                                               reinterpret_cast<char*>(value.bytes), 0, 1);
+    } else if (is_integer(sd) && (plan.right == DType::float64 || plan.right == DType::complex256)) {
         ElementBuffer as_double;
         scalar_to_element(s, DType::float64, as_double.bytes);
         conversion(DType::float64, plan.right)(reinterpret_cast<const char*>(as_double.bytes), 0,
@@ -306,7 +322,7 @@ ArrayImpl<L, OwnerPolicy> binary(BinOp op, const Operand& a, const Operand& b) {
     const Plan plan = plan_arrays(op, a.dtype, b.dtype);
     std::int64_t ndim = 0, shape[kMaxAxes];
     broadcast_shapes(a, b, ndim, shape);
-    ArrayImpl<L, OwnerPolicy> out = make_owner<L>(shape, ndim, plan.result);
+    ArrayImpl<L, OwnerPolicy> out = make_owner<L>(shape, ndim, plan.output());
     const Operand target = describe(out);
     run(plan, target, a, b, stream_result(target));
     return out;
@@ -321,7 +337,7 @@ ArrayImpl<L, OwnerPolicy> binary(BinOp op, const Operand& a, const Scalar& s, bo
     ElementBuffer value;
     int constant = -1;
     const Plan plan = plan_scalar(op, a.dtype, s, reflected, value, constant);
-    ArrayImpl<L, OwnerPolicy> out = make_owner<L>(a.shape, a.ndim, plan.result);
+    ArrayImpl<L, OwnerPolicy> out = make_owner<L>(a.shape, a.ndim, plan.output());
     if (constant >= 0) {
         const bool c = constant == 1;
         fill_operand(describe(out), &c);
@@ -337,7 +353,7 @@ ArrayImpl<L, OwnerPolicy> binary(BinOp op, const Operand& a, const Scalar& s, bo
 void inplace(BinOp op, const Operand& target, bool read_only, const Operand& other) {
     check_writable(read_only);
     const Plan plan = plan_arrays(op, target.dtype, other.dtype);
-    check_output_cast(op, plan.result, target.dtype);
+    check_output_cast(op, plan.output(), target.dtype);
     Operand b = other;
     if (!broadcast_to(b, target.ndim, target.shape)) {
         std::int64_t ndim = 0, shape[kMaxAxes];
@@ -361,7 +377,7 @@ void inplace(BinOp op, const Operand& target, bool read_only, const Scalar& s) {
     ElementBuffer value;
     int constant = -1;
     const Plan plan = plan_scalar(op, target.dtype, s, false, value, constant);
-    check_output_cast(op, plan.result, target.dtype);
+    check_output_cast(op, plan.output(), target.dtype);
     run_inplace(op, plan, target, scalar_operand(value.bytes, plan.right));
 }
 

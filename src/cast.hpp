@@ -88,6 +88,15 @@ inline To cast_value(const From& x) noexcept {
     } else if constexpr (std::is_same_v<From, char>) {
         if constexpr (std::is_same_v<To, bool>) return x != 0;
         else return cast_value<To>(static_cast<std::int8_t>(x));
+    } else if constexpr (is_half_v<From>) {
+        // A half widens exactly; to other types it goes as NumPy sends it, through float.
+        if constexpr (std::is_same_v<To, double>) return half_to_double(x);
+        else return cast_value<To>(half_to_float(x));
+    } else if constexpr (is_half_v<To>) {
+        // Rounded once from double, as NumPy narrows it; other types reach a
+        // half through float (exact for every integer below the half's range).
+        if constexpr (std::is_same_v<From, double>) return double_to_half(x);
+        else return float_to_half(static_cast<float>(x));
     } else if constexpr (std::is_same_v<To, bool>) {
         return x != 0;
     } else if constexpr (std::is_same_v<To, char>) {

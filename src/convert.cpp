@@ -7,6 +7,7 @@
 
 #include "cast.hpp"
 #include "cpu_dispatch.hpp"
+#include "half_simd.hpp"
 #include "tavrel/element_access.hpp"
 
 namespace tavrel::engine {
@@ -40,15 +41,20 @@ template <class From, class To>
 inline constexpr bool wide_conversion_v = vectorisable_v<From> && vectorisable_v<To> && !std::is_same_v<From, bool> &&
                                           !(std::is_same_v<From, std::uint64_t> && std::is_same_v<To, double>);
 
-// The table of one variant: the pairs above get the variant's loop, the
-// others the baseline loop in both tables.
+// The table of one variant: the pairs above get the variant's loop, and
+// halves to and from float and to double the F16C instructions; the others
+// the baseline loop in both tables.
 template <Isa Variant, std::size_t F, std::size_t T>
 constexpr ConvertFn entry() {
     using From = std::tuple_element_t<F, Types>;
     using To = std::tuple_element_t<T, Types>;
     using Variants = KernelVariants<ConvertKernel<From, To>, ConvertFn>;
+    constexpr bool hardware = Variant == Isa::avx2;
     if constexpr (!convertible_v<From, To>) return nullptr;
-    else if constexpr (Variant == Isa::avx2 && wide_conversion_v<From, To>) return &Variants::avx2;
+    else if constexpr (hardware && std::is_same_v<From, float> && is_half_v<To>) return &convert_floats_to_halves;
+    else if constexpr (hardware && is_half_v<From> && std::is_same_v<To, float>) return &convert_halves_to_floats;
+    else if constexpr (hardware && is_half_v<From> && std::is_same_v<To, double>) return &convert_halves_to_doubles;
+    else if constexpr (hardware && wide_conversion_v<From, To>) return &Variants::avx2;
     else return &Variants::baseline;
 }
 

@@ -15,7 +15,7 @@ Isa detect_isa() noexcept {
     // The check also requires the OS to save the wide registers.
     __builtin_cpu_init();
     if (baseline_forced()) return Isa::baseline;
-    return __builtin_cpu_supports("avx2") ? Isa::avx2 : Isa::baseline;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c") ? Isa::avx2 : Isa::baseline;
 }
 
 // Decided while the library loads; a reader that ran earlier would see the

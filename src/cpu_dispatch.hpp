@@ -1,6 +1,7 @@
 // Runtime-selected variants of hot loops. The library is compiled for the
 // x86-64 baseline; a kernel that pays off with wider registers is compiled a
-// second time for AVX2 and the variant is picked from the CPU's features,
+// second time for AVX2 (with the F16C half-precision conversions, which every
+// AVX2 processor has) and the variant is picked from the CPU's features,
 // detected once when the library is loaded. Setting TAVREL_FORCE_BASELINE=1
 // in the environment before the load keeps every kernel on the baseline
 // variant, so that both can be tested on one machine.
@@ -24,7 +25,7 @@ namespace tavrel::engine {
 
 enum class Isa { baseline, avx2 };
 
-// The variant chosen at load: avx2 when the CPU (and the OS) support it and
+// The variant chosen at load: avx2 when the CPU (and the OS) support it and F16C, and
 // TAVREL_FORCE_BASELINE is not set to a non-empty value other than 0.
 Isa active_isa() noexcept;
 const char* isa_name(Isa isa) noexcept;
@@ -35,7 +36,7 @@ struct KernelVariants;
 template <class Kernel, class R, class... Args>
 struct KernelVariants<Kernel, R (*)(Args...)> {
     static R baseline(Args... args) { return Kernel::run(args...); }
-    [[gnu::target("avx2")]] static R avx2(Args... args) { return Kernel::run(args...); }
+    [[gnu::target("avx2,f16c")]] static R avx2(Args... args) { return Kernel::run(args...); }
 };
 
 template <class Kernel, class Fn>

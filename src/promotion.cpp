@@ -41,7 +41,10 @@ DType promote(DType a, DType b) {
             return sa < 8 ? signed_of_size(2 * sa) : DType::float64;
         case 3:
             if (kind_rank(a) == 3) return sb >= sa ? b : a;
-            if (b == DType::float32 && kind_rank(a) != 0 && sa > 2) return DType::float64;
+            // An integer needs a float with more mantissa bits than it has.
+            if (kind_rank(a) == 0) return b;
+            if (b == DType::float16 && sa == 2) return DType::float32;
+            if (sb <= 4 && sa > sb / 2) return DType::float64;
             return b;
         case 4:
             if (kind_rank(a) == 4) return sb >= sa ? b : a;
@@ -62,7 +65,7 @@ DType promote_weak(DType array, DType scalar) {
     switch (sk) {
         case 2: return DType::int64;
         case 3: return DType::float64;
-        default: return array == DType::float32 ? DType::complex64 : DType::complex128;
+        default: return array == DType::float32 || array == DType::float16 ? DType::complex64 : DType::complex128;
     }
 }
 

@@ -28,16 +28,32 @@
 namespace tavrel::engine {
 
 // One addition as NumPy's add computes it: bool as logical or, integers
-// wrapping, vectors component-wise.
+// wrapping, vectors component-wise, halves in float32 rounded to a half.
 template <class T>
 inline T plus(const T& a, const T& b) noexcept {
     if constexpr (is_vector_v<T>) return Componentwise<Add>{}(a, b);
+    else if constexpr (is_half_v<T>) return float_to_half(half_to_float(a) + half_to_float(b));
     else return Add{}(a, b);
+}
+
+struct WideHalf;
+
+// The type a pairwise sum of T values accumulates in: float for halves, as
+// NumPy sums them.
+template <class T>
+using sum_t = std::conditional_t<is_half_v<T> || std::is_same_v<T, WideHalf>, float, T>;
+
+// acc += sum; a half accumulator takes the float sum and is rounded once.
+template <class T>
+inline void add_to(char* acc, const sum_t<T>& sum) noexcept {
+    if constexpr (is_half_v<T>) store<Half>(acc, float_to_half(half_to_float(load<Half>(acc)) + sum));
+    else store<T>(acc, plus(load<T>(acc), sum));
 }
 
 template <class T>
 inline bool has_nan(const T& x) noexcept {
-    if constexpr (std::is_floating_point_v<T>) return x != x;
+    if constexpr (is_half_v<T>) return is_nan(x);
+    else if constexpr (std::is_floating_point_v<T>) return x != x;
     else if constexpr (is_complex_v<T>) return x.real() != x.real() || x.imag() != x.imag();
     else return false;
 }
@@ -51,6 +67,10 @@ inline T pick(const T& held, const T& next) noexcept {
         return keep ? held : next;
     } else if constexpr (std::is_same_v<T, bool>) {
         return Max ? (held || next) : (held && next);
+    } else if constexpr (is_half_v<T>) {
+        const float h = half_to_float(held), x = half_to_float(next);
+        const bool keep = Max ? h >= x : h <= x;
+        return keep || h != h ? held : next;
     } else {
         const bool keep = Max ? Ge{}(held, next) : Le{}(held, next);
         return keep || has_nan(held) ? held : next;
@@ -182,17 +202,79 @@ struct Pairwise<std::complex<F>> {
     }
 };
 
+// Halves: each value widened to float and summed as NumPy sums halves, with
+// float accumulators in the order of the real types' leaves.
+template <>
+struct Pairwise<Half> {
+    static constexpr std::int64_t leaf_max = 128;
+    static std::int64_t split(std::int64_t n) noexcept { return Pairwise<float>::split(n); }
+    [[gnu::always_inline]] static float leaf(const char* p, std::int64_t n, std::int64_t s) noexcept {
+        auto at = [p, s](std::int64_t i) { return half_to_float(load<Half>(p + i * s)); };
+        if (n < 8) {
+            float res = 0;
+            for (std::int64_t i = 0; i < n; ++i) res += at(i);
+            return res;
+        }
+        float r[8];
+        for (int j = 0; j < 8; ++j) r[j] = at(j);
+        std::int64_t i = 8;
+        for (; i < n - n % 8; i += 8)
+            for (int j = 0; j < 8; ++j) r[j] += at(i + j);
+        float res = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+        for (; i < n; ++i) res += at(i);
+        return res;
+    }
+    [[gnu::always_inline]] static float leaf_pair(const char* p, std::int64_t n, const char* q, std::int64_t m,
+                                                  std::int64_t s) noexcept {
+        return leaf(p, n, s) + leaf(q, m, s);
+    }
+};
+
+// Halves as Pairwise<Half> sums them, unit-stride leaves eight values at a
+// time with the F16C conversion: the same lanes, additions and order. Only
+// for kernels compiled for AVX2 (which has F16C, cpu_dispatch.hpp); the F16C
+// conversion quiets a signalling NaN, which any addition does anyway.
+struct WideHalf {};
+
+template <>
+struct Pairwise<WideHalf> {
+    static constexpr std::int64_t leaf_max = 128;
+    static std::int64_t split(std::int64_t n) noexcept { return Pairwise<float>::split(n); }
+    [[gnu::always_inline]] static float leaf(const char* p, std::int64_t n, std::int64_t s) noexcept {
+        if (s != static_cast<std::int64_t>(sizeof(Half)) || n < 8) return Pairwise<Half>::leaf(p, n, s);
+        Floats r = eight(p);
+        std::int64_t i = 8;
+        for (; i < n - n % 8; i += 8) r += eight(p + i * s);
+        float res = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+        for (; i < n; ++i) res += half_to_float(load<Half>(p + i * s));
+        return res;
+    }
+    [[gnu::always_inline]] static float leaf_pair(const char* p, std::int64_t n, const char* q, std::int64_t m,
+                                                  std::int64_t s) noexcept {
+        return leaf(p, n, s) + leaf(q, m, s);
+    }
+
+private:
+    typedef float Floats __attribute__((vector_size(32)));
+    typedef short Halves __attribute__((vector_size(16)));
+    [[gnu::always_inline]] static Floats eight(const char* p) noexcept {
+        Halves h;
+        std::memcpy(&h, p, sizeof h);
+        return __builtin_ia32_vcvtph2ps256(h);
+    }
+};
 // The recursion of NumPy's pairwise sum, kept on an explicit stack so that the
 // whole walk is inlined into its caller (and compiled for the caller's target):
 // each pending node holds its right half and, once summed, its left half.
 template <class T>
-[[gnu::always_inline]] inline T pairwise_sum(const char* p, std::int64_t n, std::int64_t s) noexcept {
+[[gnu::always_inline]] inline sum_t<T> pairwise_sum(const char* p, std::int64_t n, std::int64_t s) noexcept {
     using P = Pairwise<T>;
+    using S = sum_t<T>;
     if (n <= P::leaf_max) return P::leaf(p, n, s);
     struct Pending {
         const char* right;
         std::int64_t right_n;
-        T left;
+        S left;
         bool left_done;
     };
     Pending stack[64];  // each split at least nearly halves n
@@ -202,9 +284,9 @@ template <class T>
         for (; n > P::leaf_max; n = half) {
             half = P::split(n);
             if (half <= P::leaf_max && n - half <= P::leaf_max) break;
-            stack[depth++] = {p + half * s, n - half, T{}, false};
+            stack[depth++] = {p + half * s, n - half, S{}, false};
         }
-        T value = n > P::leaf_max ? P::leaf_pair(p, half, p + half * s, n - half, s) : P::leaf(p, n, s);
+        S value = n > P::leaf_max ? P::leaf_pair(p, half, p + half * s, n - half, s) : P::leaf(p, n, s);
         while (depth > 0 && stack[depth - 1].left_done) value = plus(stack[--depth].left, value);
         if (depth == 0) return value;
         Pending& top = stack[depth - 1];
@@ -232,7 +314,7 @@ struct BlockSequence {
 // The pairwise sum of values [first, first + n) of the sequence, with the
 // tree NumPy would build over the blocks stacked into one run.
 template <class T>
-T pairwise_sum(const BlockSequence& seq, std::int64_t first, std::int64_t n) noexcept {
+sum_t<T> pairwise_sum(const BlockSequence& seq, std::int64_t first, std::int64_t n) noexcept {
     const std::int64_t b = first / seq.length, offset = first % seq.length;
     if (offset + n <= seq.length) return pairwise_sum<T>(seq.block(b) + offset * seq.stride, n, seq.stride);
     if (n <= Pairwise<T>::leaf_max) {
@@ -286,8 +368,13 @@ template <class T>
     } else if constexpr (std::is_integral_v<T>) {
         widening_sum_run<T, T>(acc, p, n, s);
     } else {
-        store<T>(acc, plus(load<T>(acc), pairwise_sum<T>(p, n, s)));
+        add_to<T>(acc, pairwise_sum<T>(p, n, s));
     }
+}
+
+// sum_run of halves with F16C leaves, for the AVX2 variant.
+[[gnu::always_inline]] inline void wide_half_sum_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
+    add_to<Half>(acc, pairwise_sum<WideHalf>(p, n, s));
 }
 
 template <class Acc, class In>

@@ -74,6 +74,8 @@ DType computing_type(Reduction op, DType in, std::optional<DType> dtype, const O
         compute = *dtype;
     } else if (op == Reduction::mean && (is_integer(in) || in == DType::bool_)) {
         compute = DType::float64;
+    } else if (op == Reduction::mean && in == DType::float16) {
+        compute = DType::float32;
     } else if (out) {
         compute = out->dtype == in ? in : promote(out->dtype, in);
     } else if (op == Reduction::sum) {
@@ -82,6 +84,13 @@ DType computing_type(Reduction op, DType in, std::optional<DType> dtype, const O
     }
     if (kind_of(compute) == Kind::character) unsupported(op, compute);
     return compute;
+}
+
+// The element type of a new result: the computing type, except that a mean
+// of halves without a dtype, computed in float32, is a half again, as NumPy
+// gives it.
+DType result_type(Reduction op, DType in, std::optional<DType> dtype, DType compute) {
+    return op == Reduction::mean && in == DType::float16 && !dtype ? DType::float16 : compute;
 }
 
 // The shape of the result: the operand's, without the reduced axes or with
@@ -186,6 +195,9 @@ struct Kernels {
 Kernels sum_kernels(DType acc, DType in) {
     auto same = [&]<class T>() -> Kernels {
         if constexpr (std::is_same_v<T, char>) return {};
+        else if constexpr (is_half_v<T>)
+            return {select_kernel<ReduceKernel<&sum_run<Half>>, ReduceKernel<&wide_half_sum_run>, RunLoop>(),
+                    &sum_slice<Half>};
         else return {reduce_loop<&sum_run<T>, RunLoop, vectorisable_v<T>>(),
                      reduce_loop<&sum_slice<T>, SliceLoop, vectorisable_v<T>>()};
     };
@@ -224,12 +236,11 @@ bool sum_over_blocks(const Frame& f, DType t) {
         in.strides[1] != itemsize_of(t))
         return false;
     auto by_type = [&]<class T>() -> bool {
-        if constexpr (std::is_floating_point_v<T> || is_complex_v<T> || is_vector_v<T>) {
+        if constexpr (std::is_floating_point_v<T> || is_complex_v<T> || is_vector_v<T> || is_half_v<T>) {
             // Empty blocks add nothing (and a sequence of them has no block length to divide by).
             if (f.shape[1] == 0) return true;
             const BlockSequence seq{in.base, in.strides[0], in.post_offset, f.shape[1], in.strides[1]};
-            char* acc = f.ops[0].base;
-            store<T>(acc, plus(load<T>(acc), pairwise_sum<T>(seq, 0, f.shape[0] * f.shape[1])));
+            add_to<T>(f.ops[0].base, pairwise_sum<T>(seq, 0, f.shape[0] * f.shape[1]));
             return true;
         } else {
             return false;
@@ -274,8 +285,17 @@ void walk_in_tiles(const Frame& f, std::int64_t item, Run&& run) {
 void accumulate(const Operand& acc, const Operand& in, const Kernels& k, ConvertFn convert, bool is_sum) {
     const Operand* ops[] = {&acc, &in};
     const Frame frame = make_frame(ops, 2);
+    if (!convert && is_sum && sum_over_blocks(frame, acc.dtype)) return;
+    // A half accumulator is rounded after each run it takes, as NumPy rounds
+    // it after each call of its loop. NumPy sums an operand it cannot walk as
+    // one run into one value through buffers, so the same buffers here round
+    // it where NumPy does.
+    bool into_one_value = frame.ndim > 1;
+    for (std::int64_t axis = 0; axis < frame.ndim; ++axis)
+        into_one_value = into_one_value && frame.ops[0].strides[axis] == 0;
+    if (!convert && is_sum && acc.dtype == DType::float16 && into_one_value)
+        convert = conversion(DType::float16, DType::float16);
     if (!convert) {
-        if (is_sum && sum_over_blocks(frame, acc.dtype)) return;
         walk_in_tiles(frame, itemsize_of(acc.dtype), [&k](char* const* p, std::int64_t n, const std::int64_t* s) {
             if (s[0] == 0) k.run(p[0], p[1], n, s[1]);
             else k.slice(p[0], s[0], p[1], s[1], n);
@@ -385,7 +405,9 @@ void divide_by_count(const Operand& out, std::int64_t count) {
 // Reduces `in` over `axes` into `out` (of the result's shape) computing in
 // `compute`. out is accumulated in place when it holds that type and cannot
 // share memory with the operand; otherwise a temporary holds the result,
-// which is then cast into out.
+// which is then cast into out: a mean is divided before that cast when out is
+// a new result (a mean of halves), after it when out was given, as NumPy
+// divides the output it was given.
 void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, const Operand& out, bool fresh_out,
             const std::optional<Scalar>& initial) {
     const std::int64_t count = reduced_count(in, axes);
@@ -437,8 +459,9 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
         if (direct.run) accumulate(spread_acc, in, direct, nullptr, true);
         else accumulate(spread_acc, in, sum_kernels(compute, compute), conversion(in.dtype, compute), true);
     }
+    if (op == Reduction::mean && fresh_out) divide_by_count(acc, count);
     if (!in_place) copy_cast(out, acc);
-    if (op == Reduction::mean) divide_by_count(out, count);
+    if (op == Reduction::mean && !fresh_out) divide_by_count(out, count);
 }
 
 ReduceAxes every_axis(const Operand& in) {
@@ -447,10 +470,11 @@ ReduceAxes every_axis(const Operand& in) {
 
 Scalar reduce_to_scalar(Reduction op, const Operand& in) {
     const DType compute = computing_type(op, in.dtype, std::nullopt, nullptr);
+    const DType type = result_type(op, in.dtype, std::nullopt, compute);
     ElementBuffer value{};
-    reduce(op, in, every_axis(in), compute, scalar_operand(value.bytes, compute), true, std::nullopt);
+    reduce(op, in, every_axis(in), compute, scalar_operand(value.bytes, type), true, std::nullopt);
     auto read = [&]<class T>() -> Scalar { return Scalar(std::in_place_type<T>, load<T>(reinterpret_cast<const char*>(value.bytes))); };
-    return dispatch(compute, read);
+    return dispatch(type, read);
 }
 
 }  // namespace
@@ -481,7 +505,7 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::reduce(Reduction op, ReduceAxes
     const DType compute = engine::computing_type(op, in.dtype, dtype, nullptr);
     std::int64_t ndim = 0, shape[kMaxAxes];
     engine::result_shape(in, axes, ndim, shape);
-    Owner out = make_owner<L>(shape, ndim, compute);
+    Owner out = make_owner<L>(shape, ndim, engine::result_type(op, in.dtype, dtype, compute));
     engine::reduce(op, in, axes, compute, engine::describe(out), true, initial);
     return out;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,11 +54,96 @@ Parts split_parts(const std::string& text, bool plus_sign) {
     return p;
 }
 
-// Shortest digits that identify x, at most kPrecision fraction digits.
-template <class F>
+// The shortest digits that identify a half among halves, generated as
+// Dragon4 generates them (which NumPy prints with): digit by digit from the
+// exact value, stopping as soon as the digits so far, or the same rounded up,
+// fall within half a gap of the value (the gap below a power of two is half
+// the gap above), and then rounding to the nearer of the two. Returned in
+// scientific form, "d.ddde+XX".
+std::string half_digits(Half h) {
+    using Wide = unsigned __int128;
+    const unsigned exponent = (h.bits >> 10) & 0x1fu, mantissa = h.bits & 0x3ffu;
+    // Everything in units of 2**-25, half the smallest subnormal step.
+    Wide value, margin_low, margin_high;
+    if (exponent == 0) {
+        value = Wide{mantissa} * 2;
+        margin_low = margin_high = 1;
+    } else {
+        value = Wide{1024u + mantissa} << exponent;
+        margin_high = Wide{1} << (exponent - 1);
+        margin_low = mantissa == 0 && exponent > 1 ? margin_high / 2 : margin_high;
+    }
+    // The decimal exponent k of the leading digit: 10**k <= value < 10**(k+1).
+    Wide scale = Wide{1} << 25;
+    int k = 0;
+    while (value >= scale * 10) {
+        scale *= 10;
+        ++k;
+    }
+    while (value < scale) {
+        value *= 10;
+        margin_low *= 10;
+        margin_high *= 10;
+        --k;
+    }
+    std::string digits;
+    bool low = false, high = false;
+    for (;;) {
+        const auto digit = static_cast<int>(value / scale);
+        value %= scale;
+        low = value < margin_low;
+        high = value + margin_high > scale;
+        digits += static_cast<char>('0' + digit);
+        if (low || high) break;
+        value *= 10;
+        margin_low *= 10;
+        margin_high *= 10;
+    }
+    bool round_up = high && !low;
+    if (low == high) round_up = 2 * value > scale || (2 * value == scale && (digits.back() - '0') % 2 == 1);
+    if (round_up) {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0) {
+            digits.insert(0, "1");
+            digits.pop_back();
+            ++k;
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string text(h.bits & 0x8000u ? "-" : "");
+    text += digits[0];
+    if (digits.size() > 1) text += "." + digits.substr(1);
+    const std::string magnitude = std::to_string(k < 0 ? -k : k);
+    return text + "e" + (k < 0 ? "-" : "+") + (magnitude.size() < 2 ? "0" : "") + magnitude;
+}
+
+// A half's shortest digits (x holds its value) in fmt: in positional form,
+// zeros stand beyond them (65504 is 65500.).
+std::string half_shortest(double x, std::chars_format fmt) {
+    if (x == 0) return chars(x, fmt);
+    const std::string text = half_digits(double_to_half(x));
+    if (fmt == std::chars_format::scientific) return text;
+    const Parts p = split_parts(text, false);
+    const bool negative = p.int_part[0] == '-';
+    const std::string digits = p.int_part.substr(negative ? 1 : 0) + p.frac;
+    const auto size = static_cast<int>(digits.size());
+    const int point = std::stoi(p.exp) + 1;  // digits before the decimal point
+    std::string out = negative ? "-" : "";
+    if (point <= 0) out += "0." + std::string(-point, '0') + digits;
+    else if (point >= size) out += digits + std::string(point - size, '0');
+    else out += digits.substr(0, point) + "." + digits.substr(point);
+    return out;
+}
+
+// Shortest digits that identify x (among halves with HalfDigits), at most
+// kPrecision fraction digits.
+template <bool HalfDigits, class F>
 Parts parts_of(F x, bool scientific, bool plus_sign) {
     const auto fmt = scientific ? std::chars_format::scientific : std::chars_format::fixed;
-    Parts p = split_parts(chars(x, fmt), plus_sign);
+    Parts p = split_parts(HalfDigits ? half_shortest(x, fmt) : chars(x, fmt), plus_sign);
     if (static_cast<int>(p.frac.size()) > kPrecision) {
         p = split_parts(chars(x, fmt, kPrecision), plus_sign);
         strip_trailing_zeros(p.frac);
@@ -65,8 +151,9 @@ Parts parts_of(F x, bool scientific, bool plus_sign) {
     return p;
 }
 
-// NumPy's FloatingFormat for one set of values (maxprec mode, sign '-' or '+').
-template <class F>
+// NumPy's FloatingFormat for one set of values (maxprec mode, sign '-' or '+');
+// HalfDigits: the values are halves' (held as double), shown with half digits.
+template <class F, bool HalfDigits = false>
 class FloatFormat {
 public:
     FloatFormat(const std::vector<F>& values, bool plus_sign) : plus_(plus_sign) {
@@ -82,13 +169,17 @@ public:
             if (!any_nonzero || a < min_val) min_val = a;
             any_nonzero = true;
         }
-        scientific_ = any_nonzero && (max_val >= F(1e8) || min_val < F(0.0001) || max_val / min_val > F(1000));
+        // Magnitudes from 10**precision up (at most 1e8) print in scientific
+        // notation, the precision being the decimal digits the type holds.
+        const int precision = HalfDigits ? 3 : std::min(8, std::numeric_limits<F>::digits10);
+        const F cutoff = static_cast<F>(std::pow(10.0, precision));
+        scientific_ = any_nonzero && (max_val >= cutoff || min_val < F(0.0001) || max_val / min_val > F(1000));
         if (finite.empty()) {
             pad_left_ = pad_right_ = 0;
         } else if (scientific_) {
             std::size_t exp_len = 0, frac_len = 0, int_len = 0;
             for (F v : finite) {
-                const Parts p = parts_of(v, true, plus_);
+                const Parts p = parts_of<HalfDigits>(v, true, plus_);
                 exp_len = std::max(exp_len, p.exp.size());
                 frac_len = std::max(frac_len, p.frac.size());
                 int_len = std::max(int_len, p.int_part.size());
@@ -100,7 +191,7 @@ public:
         } else {
             std::size_t frac_len = 0, int_len = 0;
             for (F v : finite) {
-                const Parts p = parts_of(v, false, plus_);
+                const Parts p = parts_of<HalfDigits>(v, false, plus_);
                 frac_len = std::max(frac_len, p.frac.size());
                 int_len = std::max(int_len, p.int_part.size());
             }
@@ -122,7 +213,7 @@ public:
             const int width = pad_left_ + pad_right_ + 1;
             return std::string(std::max(0, width - static_cast<int>(ret.size())), ' ') + ret;
         }
-        Parts p = parts_of(x, scientific_, plus_);
+        Parts p = parts_of<HalfDigits>(x, scientific_, plus_);
         // In scientific notation every value shows the same number of digits:
         // further true digits of x where its shortest form has fewer.
         if (scientific_ && static_cast<int>(p.frac.size()) < precision_)
@@ -190,6 +281,10 @@ public:
             for (T v : values) width_ = std::max(width_, std::to_string(v).size());
         } else if constexpr (std::is_floating_point_v<T>) {
             real_.emplace_back(values, false);
+        } else if constexpr (is_half_v<T>) {
+            std::vector<double> wide;
+            for (Half v : values) wide.push_back(half_to_double(v));
+            real_.emplace_back(wide, false);
         } else if constexpr (is_complex_v<T>) {
             using F = typename T::value_type;
             std::vector<F> re, im;
@@ -219,6 +314,8 @@ public:
             return std::string(width_ - s.size(), ' ') + s;
         } else if constexpr (std::is_floating_point_v<T>) {
             return real_[0](v);
+        } else if constexpr (is_half_v<T>) {
+            return real_[0](half_to_double(v));
         } else if constexpr (is_complex_v<T>) {
             const std::string i = real_[1](v.imag());
             const auto end = i.find_last_not_of(' ') + 1;
@@ -236,7 +333,7 @@ public:
 
 private:
     std::size_t width_ = 0;
-    std::vector<FloatFormat<typename floating_part<T>::type>> real_;
+    std::vector<FloatFormat<typename floating_part<T>::type, is_half_v<T>>> real_;
 };
 
 // The shown index positions along an axis of extent n.

@@ -77,11 +77,15 @@ void scalar_to_element(const Scalar& value, DType to, void* out) {
                                                  : "int() argument must be a string, a bytes-like object or a real "
                                                    "number, not 'complex'");
                 convert_one(v, from, to, out);
-            } else if constexpr (std::is_floating_point_v<S>) {
+            } else if constexpr (std::is_floating_point_v<S> || is_half_v<S>) {
                 if (to_kind == Kind::unsigned_int || to_kind == Kind::signed_int || to_kind == Kind::character) {
-                    if (std::isnan(v)) throw type_error("cannot convert float NaN to integer");
-                    if (std::isinf(v)) throw std::overflow_error("cannot convert float infinity to integer");
-                    const long double t = std::trunc(static_cast<long double>(v));
+                    const auto real = [&v] {
+                        if constexpr (is_half_v<S>) return half_to_double(v);
+                        else return v;
+                    }();
+                    if (std::isnan(real)) throw type_error("cannot convert float NaN to integer");
+                    if (std::isinf(real)) throw std::overflow_error("cannot convert float infinity to integer");
+                    const long double t = std::trunc(static_cast<long double>(real));
                     const DType range = to_kind == Kind::character ? DType::uint8 : to;
                     if (!fits(t, range) && !(to == DType::char_ && t >= -128 && t < 0)) {
                         char text[64];

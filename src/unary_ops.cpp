@@ -33,10 +33,13 @@ void unary_loop(char* const* p, std::int64_t n, const std::int64_t* s) {
 }
 
 // Integers wrap: the negative and the absolute value of the most negative
-// value are that value.
+// value are that value. A half's sign bit is flipped or cleared, NaNs
+// included, as NumPy does.
 struct Negative {
     template <class T> T operator()(T a) const noexcept {
-        if constexpr (std::is_integral_v<T>) return static_cast<T>(static_cast<wrap_t<T>>(0) - static_cast<wrap_t<T>>(a));
+        if constexpr (is_half_v<T>) return Half{static_cast<std::uint16_t>(a.bits ^ 0x8000u)};
+        else if constexpr (std::is_integral_v<T>)
+            return static_cast<T>(static_cast<wrap_t<T>>(0) - static_cast<wrap_t<T>>(a));
         else return -a;
     }
 };
@@ -59,7 +62,8 @@ F complex_absolute(F re, F im) noexcept {
 
 struct Absolute {
     template <class T> auto operator()(T a) const noexcept {
-        if constexpr (is_complex_v<T>) return complex_absolute(a.real(), a.imag());
+        if constexpr (is_half_v<T>) return Half{static_cast<std::uint16_t>(a.bits & 0x7fffu)};
+        else if constexpr (is_complex_v<T>) return complex_absolute(a.real(), a.imag());
         else if constexpr (std::is_floating_point_v<T>) return std::fabs(a);
         else if constexpr (std::is_signed_v<T>) return a < 0 ? Negative{}(a) : a;
         else return a;

@@ -9,7 +9,7 @@ import _pytavrel as tv
 NUMPY_OF = {
     tv.bool: np.bool_, tv.uint8: np.uint8, tv.uint16: np.uint16, tv.uint32: np.uint32, tv.uint64: np.uint64,
     tv.int8: np.int8, tv.int16: np.int16, tv.int32: np.int32, tv.int64: np.int64,
-    tv.float32: np.float32, tv.float64: np.float64,
+    tv.float16: np.float16, tv.float32: np.float32, tv.float64: np.float64,
     tv.complex64: np.complex64, tv.complex128: np.complex128, tv.complex256: np.clongdouble,
 }
 DTYPE_OF = {np.dtype(v): k for k, v in NUMPY_OF.items()}

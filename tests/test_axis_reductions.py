@@ -167,7 +167,7 @@ def test_read_only_out_and_refused_arguments(gathered):
         r.sum(axis=0, out=read_only)
     with pytest.raises(ValueError, match="^output array is read-only$"):
         r.sum(axis=0, out=tv.TavrelRef(np.zeros((4, 5)), read_only=True)[0])
-    for call in (lambda: r.mean(where=[True] * 5), lambda: r.sum(dtype=np.float16), lambda: r.min(colour=1),
+    for call in (lambda: r.mean(where=[True] * 5), lambda: r.sum(dtype=np.longdouble), lambda: r.min(colour=1),
                  lambda: r.mean(initial=1), lambda: r.max(initial=[1])):
         with pytest.raises(TypeError):
             call()

@@ -31,7 +31,7 @@ def test_owner_arguments():
     for shape in (iter([2, 3]), (n for n in (2, 3)), {2: 0, 3: 0}.keys(), map(int, "23"), [np.int32(2), np.float32(3.7)],
                   [Fraction(5, 2), Decimal("3.9")]):
         assert tv.Tavrel(shape).shape == (2, 3)
-    for bad in (("23",), (b"23",), ([2.0],), ([2], 10), ([2], "float16"), ([2], None), (5,),
+    for bad in (("23",), (b"23",), ([2.0],), ([2], 10), ([2], "float128"), ([2], None), (5,),
                 (["2"],), ([b"2"],), ([bytearray(b"2")],), ([memoryview(b"2")],), ([2, "3"],)):
         with pytest.raises(TypeError):
             tv.Tavrel(*bad)
@@ -104,7 +104,7 @@ def test_strides_of_extent_one_axes_are_not_compared():
     (np.zeros(3, ">c16"), ">c16"),
     (np.zeros(3, ">i4"), ">i4"),
     (np.zeros(3, [("x", "f8")]), r"\[\('x', '<f8'\)\]"),
-    (np.zeros(3, np.float16), "float16"),
+    (np.zeros(3, ">f2"), ">f2"),
     (np.zeros(3, np.longdouble), "float128"),
     (np.zeros(3, "U2"), "<U2"),
 ])

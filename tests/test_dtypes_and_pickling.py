@@ -129,7 +129,8 @@ def test_array_attributes_of_subclasses_and_every_class(cls):
     (np.float32, tv.float32), (np.dtype("int16"), tv.int16), ("uint64", tv.uint64), ("f8", tv.float64),
     (float, tv.float64), (int, tv.int64), (bool, tv.bool), (complex, tv.complex128), (np.clongdouble, tv.complex256),
     (np.bool_, tv.bool), ("char", tv.char), ("vdouble3", tv.vdouble3), (tv.vfloat2.dtype, tv.vfloat2),
-    (tv.DType.int8, tv.int8), (np.dtype("<i4"), tv.int32),
+    (tv.DType.int8, tv.int8), (np.dtype("<i4"), tv.int32), (np.float16, tv.float16), ("float16", tv.float16),
+    ("e", tv.float16),
 ])
 def test_dtype_likes(like, dtype):
     src = tv.TavrelRef([np.arange(3, dtype=np.float32)] * 2) if dtype not in VECTORS else tv.Tavrel([2, 3], dtype)
@@ -146,10 +147,10 @@ def test_reductions_take_dtype_likes():
         np.testing.assert_array_equal(np.asarray(got), want, strict=True)
         assert np.asarray(r.mean(dtype=like)) == nd.mean(dtype=np.dtype(like))
     with pytest.raises(TypeError):
-        r.sum(dtype="float16")
+        r.sum(dtype="float128")
 
 
-@pytest.mark.parametrize("like", [np.float16, "float16", ">f4", "i4,f8", np.datetime64, "nonsense", None, 10,
+@pytest.mark.parametrize("like", [np.longdouble, "float128", ">f2", ">f4", "i4,f8", np.datetime64, "nonsense", None, 10,
                                   object(), np.zeros(3), [tv.float32]])
 def test_dtype_likes_refused(like):
     with pytest.raises(TypeError):

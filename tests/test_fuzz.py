@@ -18,8 +18,8 @@ from hypothesis.extra import numpy as hnp
 import _pytavrel as tv
 
 EXAMPLES = int(os.environ.get("TAVREL_FUZZ_EXAMPLES", "300"))
-DTYPES = [np.bool_, np.uint8, np.int16, np.int32, np.int64, np.uint64, np.float32, np.float64, np.complex64,
-          np.complex128]
+DTYPES = [np.bool_, np.uint8, np.int16, np.int32, np.int64, np.uint64, np.float16, np.float32, np.float64,
+          np.complex64, np.complex128]
 BINARY = {"+": operator.add, "-": operator.sub, "*": operator.mul, "/": operator.truediv, "==": operator.eq,
           "!=": operator.ne, "<": operator.lt, "<=": operator.le, ">": operator.gt, ">=": operator.ge,
           "//": operator.floordiv, "%": operator.mod, "**": operator.pow, "^": operator.xor, "<<": operator.lshift,
@@ -38,7 +38,8 @@ SCALARS = st.one_of(st.booleans(), st.integers(-2**63, 2**64 - 1), st.floats(all
 # NumPy scalars promote as 0-d arrays of their type.
 NUMPY_SCALARS = st.one_of(st.booleans().map(np.bool_), st.integers(0, 255).map(np.uint8),
                           st.integers(-2**15, 2**15 - 1).map(np.int16), st.integers(-2**63, 2**63 - 1).map(np.int64),
-                          st.integers(0, 2**64 - 1).map(np.uint64), st.floats(width=32).map(np.float32),
+                          st.integers(0, 2**64 - 1).map(np.uint64), st.floats(width=16).map(np.float16),
+                          st.floats(width=32).map(np.float32),
                           st.floats().map(np.float64))
 OPERANDS = st.sampled_from(["self", "ndarray", "other layout"]) | SCALARS | NUMPY_SCALARS
 
@@ -53,7 +54,8 @@ def elements(dtype):
         # puts nan into the other part, which is a rule of the reductions rather than of random sequences.
         part = st.floats(-1e6, 1e6, width=np.dtype(dtype).itemsize * 4)
         return st.builds(complex, part, part)
-    return st.floats(-1e6, 1e6, width=np.dtype(dtype).itemsize * 8) | st.sampled_from([np.nan, np.inf, -np.inf])
+    bound = min(1e6, float(np.finfo(dtype).max))
+    return st.floats(-bound, bound, width=np.dtype(dtype).itemsize * 8) | st.sampled_from([np.nan, np.inf, -np.inf])
 
 
 @st.composite

@@ -156,7 +156,7 @@ def test_method_table(cls):
 def test_argument_rules():
     a = tv.Tavrel([2])
     assert a.astype(dtype=tv.DType.float64).dtype is tv.float64
-    for call in (lambda: a.astype(), lambda: a.astype(10), lambda: a.astype(np.float16), lambda: a.fill(value=1),
+    for call in (lambda: a.astype(), lambda: a.astype(10), lambda: a.astype(np.longdouble), lambda: a.fill(value=1),
                  lambda: tv.Tavrel.__len__(5)):
         with pytest.raises(TypeError):
             call()

@@ -22,10 +22,10 @@ from conftest import DTYPE_OF
 HERE = pathlib.Path(__file__).resolve().parent
 # The files whose checks run every kernel against NumPy: casts, fill and
 # export; operators; reductions; the differential fuzzer.
-NUMPY_COMPARISONS = ["test_engine.py", "test_operators.py", "test_reductions.py", "test_fuzz.py"]
+NUMPY_COMPARISONS = ["test_engine.py", "test_operators.py", "test_reductions.py", "test_fuzz.py", "test_float16.py"]
 
 VECTORISED = [np.bool_, np.uint8, np.int8, np.uint16, np.int16, np.uint32, np.int32, np.uint64, np.int64,
-              np.float32, np.float64]
+              np.float16, np.float32, np.float64]
 FLOAT_SPECIALS = [np.nan, -np.nan, np.inf, -np.inf, 0.0, -0.0, 1e-310, -1e-40, 1e20, -1e20, 3e9, -3e9, 2.0**63,
                   2.0**64, -(2.0**63) - 4096, 255.5, -128.9, 65535.9, 2.0**31, -(2.0**31) - 1, 16777217.0]
 # Odd lengths leave tails after any vector width.
@@ -33,8 +33,10 @@ LENGTH = 1003
 
 
 def cpu_has_avx2():
+    """AVX2 and the F16C half-precision conversions, which the AVX2 variant uses."""
     try:
-        return " avx2" in pathlib.Path("/proc/cpuinfo").read_text()
+        flags = pathlib.Path("/proc/cpuinfo").read_text()
+        return " avx2" in flags and " f16c" in flags
     except OSError:
         return False
 
@@ -107,7 +109,7 @@ def digests():
             record(f"{dtype.__name__} astype {target.__name__}", lambda: left.astype(DTYPE_OF[np.dtype(target)]))
             record(f"{dtype.__name__} reversed astype {target.__name__}",
                    lambda: left[::-1].astype(DTYPE_OF[np.dtype(target)]))
-        if dtype not in (np.bool_, np.float32, np.float64):
+        if dtype not in (np.bool_, np.float16, np.float32, np.float64):
             for symbol, op in {"&=": operator.iand, "|=": operator.ior}.items():
                 def bitwise():
                     target = owner_of(values(dtype, i))

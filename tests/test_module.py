@@ -9,7 +9,7 @@ import _pytavrel as tv
 ARRAY_CLASSES = [tv.TavrelView, tv.TavrelRef, tv.Tavrel, tv.SOArrayView, tv.SOArrayRef, tv.SOArray]
 DTYPE_NAMES = ["bool", "char", "uint8", "uint16", "uint32", "uint64", "int8", "int16", "int32", "int64",
                "float32", "float64", "complex64", "complex128", "complex256",
-               "vfloat2", "vfloat3", "vfloat4", "vdouble2", "vdouble3", "vdouble4"]
+               "vfloat2", "vfloat3", "vfloat4", "vdouble2", "vdouble3", "vdouble4", "float16"]
 
 
 def test_module_attributes_in_order():
@@ -23,7 +23,7 @@ def test_dtype_is_a_plain_enum():
     assert issubclass(tv.DType, enum.Enum) and not issubclass(tv.DType, int)
     assert tv.DType.__doc__ == "Type enumerators supported by tavrel."
     assert [m.name for m in tv.DType] == DTYPE_NAMES
-    assert [m.value for m in tv.DType] == list(range(21))
+    assert [m.value for m in tv.DType] == list(range(22))
     assert tv.DType(10) is tv.DType.float32 is tv.float32
     assert tv.DType.float32 != 10
     assert tv.DType.__module__ == "_pytavrel"

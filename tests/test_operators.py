@@ -211,8 +211,8 @@ def test_operand_protocol():
         a + "ab"
     with pytest.raises(ValueError, match="Cannot convert empty string to a character"):
         a + ""
-    with pytest.raises(TypeError, match="Unsupported type: float16!"):
-        a + np.zeros(3, np.float16)
+    with pytest.raises(TypeError, match="Unsupported type: float128!"):
+        a + np.zeros(3, np.longdouble)
     nd = np.array([1, 2, 3], np.int32)
     np.testing.assert_array_equal(np.asarray(a.__rsub__(nd)), nd - 2)
     np.testing.assert_array_equal(np.asarray(a.__rlt__(nd)), nd < 2)
@@ -366,7 +366,8 @@ def test_unary_operators_on_every_form():
 
 
 NUMPY_SCALARS = [np.bool_(True), np.uint8(200), np.int8(-3), np.uint16(7), np.int16(-300), np.uint32(5), np.int32(-9),
-                 np.uint64(2**63 + 5), np.int64(300), np.longlong(-4), np.float32(2.5), np.float64(1e-9),
+                 np.uint64(2**63 + 5), np.int64(300), np.longlong(-4), np.float16(-1.5), np.float32(2.5),
+                 np.float64(1e-9),
                  np.complex64(1 - 2j), np.complex128(0.5j)]
 
 
@@ -406,7 +407,8 @@ def expected_reflected(symbol, value, x):
 
 @pytest.mark.parametrize("symbol", [s for s in BINARY if s not in ("&", "|")])
 @pytest.mark.parametrize("value", [True, 3, -2, 300, 2.5, -0.5, 1 + 1j])
-@pytest.mark.parametrize("dtype", [tv.bool, tv.uint8, tv.int16, tv.int64, tv.float32, tv.complex64], ids=str)
+@pytest.mark.parametrize("dtype", [tv.bool, tv.uint8, tv.int16, tv.int64, tv.float16, tv.float32, tv.complex64],
+                         ids=str)
 def test_python_scalars_on_the_left(symbol, value, dtype):
     x = sample(NUMPY_OF[dtype], (2, 3), 18)
     if x.dtype.kind in "iub":
@@ -434,13 +436,14 @@ def test_numpy_scalar_promotion_examples():
     assert np.asarray(owner(tv.Tavrel, np.ones(2, np.int16)) + np.float32(2)).dtype == np.float32
     with pytest.raises(OverflowError):
         u8 + 300  # a Python int stays weak
-    # Half and extended precision scalars: NumPy's result where an element type holds it, else refused.
+    # Half precision scalars are halves; extended precision ones give NumPy's result where an element type
+    # holds it, else are refused.
     assert np.asarray(owner(tv.Tavrel, np.ones(2, np.int16)) + np.float16(2)).dtype == np.float32
+    assert np.asarray(u8 + np.float16(1)).dtype == np.float16
     np.testing.assert_array_equal(np.asarray(u8 < np.float16(2.5)), [True, True, False])
     np.testing.assert_array_equal(np.asarray(u8 == np.longdouble(2)), [False, True, False])
-    for f in (lambda: u8 + np.float16(1), lambda: u8 * np.longdouble(2)):
-        with pytest.raises(TypeError, match="Unsupported type"):
-            f()
+    with pytest.raises(TypeError, match="Unsupported type"):
+        u8 * np.longdouble(2)
 
 
 @pytest.mark.parametrize("dtype", [np.int8, np.uint8, np.int32, np.uint64, np.int64], ids=str)
@@ -642,12 +645,13 @@ def test_argument_errors_name_classes_not_array_text():
         assert "TavrelRef([" not in text and "0.00" not in text and len(text) < 600, text
     with pytest.raises(TypeError, match=r"Invoked with arguments of classes: _pytavrel\.TavrelRef, list$"):
         big.fill([1, 2])
-    with pytest.raises(TypeError, match=r"^Unsupported type: float16!$"):
-        big.astype(np.float16)
+    with pytest.raises(TypeError, match=r"^Unsupported type: float128!$"):
+        big.astype(np.longdouble)
 
 
 def test_type_errors_raised_inside_a_call_are_not_rewritten():
-    raised = TypeError("from the hook\nInvoked with: its own words")
+    raised = TypeError("from the hook
+Invoked with: its own words")
     value = type("Hook", (), {"__float__": lambda self: (_ for _ in ()).throw(raised)})()
     with pytest.raises(TypeError) as info:
         tv.TavrelRef(np.zeros(3)).fill(value)

@@ -181,7 +181,7 @@ HOSTILE = [
     ("size beyond 64 bits", lambda: tv.Tavrel([2**70])),
     ("eleven axes", lambda: tv.Tavrel([1] * 11)),
     ("dtype of wrong type", lambda: tv.Tavrel([2], object())),
-    ("dtype NumPy has and we lack", lambda: tv.Tavrel([2], "float16")),
+    ("dtype NumPy has and we lack", lambda: tv.Tavrel([2], "float128")),
     ("index array of floats", lambda: tv.TavrelRef(np.zeros(3))[0, np.zeros(2)]),
     ("index array out of bounds", lambda: tv.TavrelRef(np.zeros(3))[0, [3]]),
     ("mask of another shape", lambda: tv.TavrelRef(np.zeros(3))[0, np.ones(4, bool)]),

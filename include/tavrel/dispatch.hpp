@@ -1,8 +1,8 @@
 // Selects the code for an element type known only at run time: one jump over
-// the 21 values, calling f.template operator()<T>() for the matching type.
+// the 22 values, calling f.template operator()<T>() for the matching type.
 // Each type's body stays a function of its own instead of being inlined into
-// the switch: 21 bodies in one function make the optimiser's work (and the
-// build) grow much faster than 21 separate ones, for a call saved once per
+// the switch: 22 bodies in one function make the optimiser's work (and the
+// build) grow much faster than 22 separate ones, for a call saved once per
 // operation.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The 21 element types: the enumeration, the C++ type behind each value,
+// The 22 element types: the enumeration, the C++ type behind each value,
 // item sizes and names. Every table in the library and the bindings is
 // generated from TAVREL_FOR_EACH_DTYPE, so the list exists once.
 #pragma once
@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+
+#include "tavrel/half.hpp"
 
 namespace tavrel {
 
@@ -19,9 +21,10 @@ enum class DType : std::int32_t {
     complex64 = 12, complex128 = 13, complex256 = 14,
     vfloat2 = 15, vfloat3 = 16, vfloat4 = 17,
     vdouble2 = 18, vdouble3 = 19, vdouble4 = 20,
+    float16 = 21,
 };
 
-inline constexpr int kDTypeCount = 21;
+inline constexpr int kDTypeCount = 22;
 
 struct Float2 { float x, y; };
 struct Float3 { float x, y, z; };
@@ -52,7 +55,8 @@ struct Double4 { double x, y, z, w; };
     X(vfloat4, ::tavrel::Float4, "vfloat4")               \
     X(vdouble2, ::tavrel::Double2, "vdouble2")            \
     X(vdouble3, ::tavrel::Double3, "vdouble3")            \
-    X(vdouble4, ::tavrel::Double4, "vdouble4")
+    X(vdouble4, ::tavrel::Double4, "vdouble4")            \
+    X(float16, ::tavrel::Half, "float16")
 
 // The library's exception for an element-type problem; reaches Python as ValueError.
 class type_error : public std::invalid_argument {
@@ -105,7 +109,7 @@ constexpr Kind kind_of(DType t) noexcept {
             return Kind::unsigned_int;
         case DType::int8: case DType::int16: case DType::int32: case DType::int64:
             return Kind::signed_int;
-        case DType::float32: case DType::float64: return Kind::floating;
+        case DType::float16: case DType::float32: case DType::float64: return Kind::floating;
         case DType::complex64: case DType::complex128: case DType::complex256: return Kind::complex;
         default: return Kind::vector;
     }
@@ -129,10 +133,13 @@ template <> struct is_vector<Double3> : std::true_type {};
 template <> struct is_vector<Double4> : std::true_type {};
 template <class T> inline constexpr bool is_vector_v = is_vector<T>::value;
 
+template <class T> inline constexpr bool is_half_v = std::is_same_v<T, Half>;
+
 template <class T> struct is_complex : std::false_type {};
 template <class F> struct is_complex<std::complex<F>> : std::true_type {};
 template <class T> inline constexpr bool is_complex_v = is_complex<T>::value;
 
+static_assert(sizeof(Half) == 2 && alignof(Half) == 2 && std::is_trivially_copyable_v<Half>);
 static_assert(sizeof(Float3) == 12 && sizeof(Double3) == 24 && alignof(Double4) == alignof(double));
 static_assert(sizeof(std::complex<long double>) == 32, "complex256 needs x87 extended parts in 16-byte slots");
 

@@ -8,7 +8,7 @@ import enum
 import numpy
 import types
 import typing
-__all__: list[str] = ['DType', 'Double2', 'Double3', 'Double4', 'Float2', 'Float3', 'Float4', 'OperandTypeError', 'SOArray', 'SOArrayRef', 'SOArrayView', 'Tavrel', 'TavrelRef', 'TavrelView', 'builtins.bool', 'char', 'complex128', 'complex256', 'complex64', 'float32', 'float64', 'int16', 'int32', 'int64', 'int8', 'uint16', 'uint32', 'uint64', 'uint8', 'vdouble2', 'vdouble3', 'vdouble4', 'vfloat2', 'vfloat3', 'vfloat4']
+__all__: list[str] = ['DType', 'Double2', 'Double3', 'Double4', 'Float2', 'Float3', 'Float4', 'OperandTypeError', 'SOArray', 'SOArrayRef', 'SOArrayView', 'Tavrel', 'TavrelRef', 'TavrelView', 'builtins.bool', 'char', 'complex128', 'complex256', 'complex64', 'float16', 'float32', 'float64', 'int16', 'int32', 'int64', 'int8', 'uint16', 'uint32', 'uint64', 'uint8', 'vdouble2', 'vdouble3', 'vdouble4', 'vfloat2', 'vfloat3', 'vfloat4']
 class DType(enum.Enum):
     """
     Type enumerators supported by tavrel.
@@ -21,6 +21,7 @@ class DType(enum.Enum):
     complex128 = 13
     complex256 = 14
     complex64 = 12
+    float16 = 21
     float32 = 10
     float64 = 11
     int16 = 7
@@ -1784,6 +1785,7 @@ char: DType
 complex128: DType
 complex256: DType
 complex64: DType
+float16: DType
 float32: DType
 float64: DType
 int16: DType
