@@ -12,6 +12,10 @@ NUMPY_OF = {
     tv.float16: np.float16, tv.float32: np.float32, tv.float64: np.float64,
     tv.complex64: np.complex64, tv.complex128: np.complex128, tv.complex256: np.clongdouble,
 }
+# Every element type's name, in value order.
+DTYPE_NAMES = ["bool", "char", "uint8", "uint16", "uint32", "uint64", "int8", "int16", "int32", "int64",
+               "float32", "float64", "complex64", "complex128", "complex256",
+               "vfloat2", "vfloat3", "vfloat4", "vdouble2", "vdouble3", "vdouble4", "float16"]
 DTYPE_OF = {np.dtype(v): k for k, v in NUMPY_OF.items()}
 NUMERIC = list(NUMPY_OF)
 WRAPPABLE = NUMERIC  # every numeric type wraps and gathers, complex ones included

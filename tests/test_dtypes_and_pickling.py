@@ -8,12 +8,9 @@ import numpy as np
 import pytest
 
 import _pytavrel as tv
-from conftest import NUMERIC, forms, sample
+from conftest import DTYPE_NAMES, NUMERIC, forms, sample
 
 OWNER = {"tavrel": tv.Tavrel, "soarray": tv.SOArray}
-DTYPE_NAMES = ["bool", "char", "uint8", "uint16", "uint32", "uint64", "int8", "int16", "int32", "int64",
-               "float32", "float64", "complex64", "complex128", "complex256",
-               "vfloat2", "vfloat3", "vfloat4", "vdouble2", "vdouble3", "vdouble4"]
 VECTORS = {tv.vfloat2: tv.Float2, tv.vfloat3: tv.Float3, tv.vfloat4: tv.Float4,
            tv.vdouble2: tv.Double2, tv.vdouble3: tv.Double3, tv.vdouble4: tv.Double4}
 

@@ -5,11 +5,9 @@ import sys
 import pytest
 
 import _pytavrel as tv
+from conftest import DTYPE_NAMES
 
 ARRAY_CLASSES = [tv.TavrelView, tv.TavrelRef, tv.Tavrel, tv.SOArrayView, tv.SOArrayRef, tv.SOArray]
-DTYPE_NAMES = ["bool", "char", "uint8", "uint16", "uint32", "uint64", "int8", "int16", "int32", "int64",
-               "float32", "float64", "complex64", "complex128", "complex256",
-               "vfloat2", "vfloat3", "vfloat4", "vdouble2", "vdouble3", "vdouble4", "float16"]
 
 
 def test_module_attributes_in_order():

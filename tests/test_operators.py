@@ -650,8 +650,7 @@ def test_argument_errors_name_classes_not_array_text():
 
 
 def test_type_errors_raised_inside_a_call_are_not_rewritten():
-    raised = TypeError("from the hook
-Invoked with: its own words")
+    raised = TypeError("from the hook\nInvoked with: its own words")
     value = type("Hook", (), {"__float__": lambda self: (_ for _ in ()).throw(raised)})()
     with pytest.raises(TypeError) as info:
         tv.TavrelRef(np.zeros(3)).fill(value)
