@@ -15,9 +15,9 @@
 
 namespace tavrel::engine {
 
-// Measured on 2 cores: releasing and retaking an uncontended lock costs about
-// what 2 KiB of element-wise work does, so from 64 KiB on it costs under 3 %.
-inline constexpr std::int64_t kReleaseBytes = std::int64_t{64} << 10;
+// Measured: releasing and retaking an uncontended lock adds about 70 ns to a
+// call, 6 % of `a + b` over 64 KiB and about 3 % from 128 KiB on.
+inline constexpr std::int64_t kReleaseBytes = std::int64_t{128} << 10;
 // Handing tasks to a sleeping worker takes tens of microseconds; below 1 MiB
 // a second thread gains little.
 inline constexpr std::int64_t kSplitBytes = std::int64_t{1} << 20;

@@ -7,7 +7,7 @@ import collections.abc
 import enum
 import numpy
 import typing
-__all__: list[str] = ['DType', 'Double2', 'Double3', 'Double4', 'Float2', 'Float3', 'Float4', 'OperandTypeError', 'SOArray', 'SOArrayRef', 'SOArrayView', 'Tavrel', 'TavrelRef', 'TavrelView', 'builtins.bool', 'char', 'complex128', 'complex256', 'complex64', 'float32', 'float64', 'int16', 'int32', 'int64', 'int8', 'uint16', 'uint32', 'uint64', 'uint8', 'vdouble2', 'vdouble3', 'vdouble4', 'vfloat2', 'vfloat3', 'vfloat4']
+__all__: list[str] = ['DType', 'Double2', 'Double3', 'Double4', 'Float2', 'Float3', 'Float4', 'OperandTypeError', 'SOArray', 'SOArrayRef', 'SOArrayView', 'Tavrel', 'TavrelRef', 'TavrelView', 'builtins.bool', 'char', 'complex128', 'complex256', 'complex64', 'float32', 'float64', 'get_num_threads', 'int16', 'int32', 'int64', 'int8', 'set_num_threads', 'uint16', 'uint32', 'uint64', 'uint8', 'vdouble2', 'vdouble3', 'vdouble4', 'vfloat2', 'vfloat3', 'vfloat4']
 class DType(enum.Enum):
     """
     Type enumerators supported by tavrel.
@@ -1603,6 +1603,14 @@ class SOArray:
         ...
 class OperandTypeError(TypeError, ValueError):
     pass
+def get_num_threads() -> int:
+    """
+    The number of threads large operations use, the calling thread included.
+    """
+def set_num_threads(n: typing.SupportsInt | typing.SupportsIndex) -> None:
+    """
+    Sets the number of threads large operations use; 1 runs them on the calling thread. The default is TAVREL_NUM_THREADS from the environment, or else the number of CPUs the process may run on.
+    """
 bool: DType
 char: DType
 complex128: DType
