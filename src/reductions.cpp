@@ -229,6 +229,8 @@ Kernels extreme_kernels(DType t) {
 // Pairwise subtrees a large sum is cut into, and ranges of the other reductions.
 constexpr int kSubtreeDepth = 3;
 constexpr int kFixedParts = 1 << kSubtreeDepth;
+// Sums of fewer values run whole: above the subtrees every node must split in two.
+constexpr std::int64_t kSubtreeMinimum = 4 * kFixedParts * Pairwise<float>::leaf_max;
 
 // The ranges of the subtrees `depth` levels below the root of NumPy's pairwise
 // tree over values [first, first + n), left to right; n is large enough that
@@ -286,7 +288,7 @@ bool sum_over_blocks(const Frame& f, DType t, bool large) {
             const BlockSequence seq{in.base, in.strides[0], in.post_offset, f.shape[1], in.strides[1]};
             char* acc = f.ops[0].base;
             const std::int64_t total = f.shape[0] * f.shape[1];
-            if (!large) {
+            if (!large || total < kSubtreeMinimum) {
                 store<T>(acc, plus(load<T>(acc), pairwise_sum<T>(seq, 0, total)));
                 return true;
             }
@@ -320,7 +322,7 @@ bool reduce_whole_in_parts(const Frame& f, DType t, const Kernels& k, bool is_su
     if (is_sum && (kind_of(t) == Kind::floating || kind_of(t) == Kind::complex || kind_of(t) == Kind::vector)) {
         // One run only: its pairwise tree is cut into subtrees, each summed by
         // the run kernel into its own accumulator starting from -0.
-        if (f.ndim != 1) return false;
+        if (f.ndim != 1 || f.shape[0] < kSubtreeMinimum) return false;
         auto by_type = [&]<class T>() -> bool {
             if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double> ||
                           std::is_same_v<T, std::complex<float>> || std::is_same_v<T, std::complex<double>>) {

@@ -130,6 +130,7 @@ def test_thread_count_setting():
 
 
 def test_four_python_threads_over_shared_and_separate_arrays():
+    tv.set_num_threads(3)  # one call at a time uses the pool; the others run on their own threads
     shared_frames = frames()
     shared = tv.TavrelRef(shared_frames)
     shared_expected = np.stack(shared_frames)
