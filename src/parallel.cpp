@@ -19,6 +19,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -61,19 +62,18 @@ struct Job {
 
 class Pool {
 public:
+    // Throws what starting a thread throws, after stopping the ones started.
     explicit Pool(int workers) {
         threads_.reserve(static_cast<std::size_t>(workers));
-        for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+        try {
+            for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
     }
 
-    ~Pool() {
-        {
-            const std::lock_guard guard(lock_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (auto& t : threads_) t.join();
-    }
+    ~Pool() { stop(); }
 
     // Runs the job with the workers; returns once every task has finished.
     void run(Job& job) {
@@ -90,6 +90,15 @@ public:
     }
 
 private:
+    void stop() {
+        {
+            const std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
     void serve() {
         lock_released = in_job = true;
         std::uint64_t seen = 0;
@@ -116,11 +125,13 @@ private:
     bool stopping_ = false;
 };
 
+constexpr int kMaxThreads = 1024;
+
 int parse_thread_count(const char* text) noexcept {
     if (!text || !*text) return 0;
     char* end = nullptr;
     const long n = std::strtol(text, &end, 10);
-    return *end == '\0' && n >= 1 && n <= 1024 ? static_cast<int>(n) : 0;
+    return *end == '\0' && n >= 1 && n <= kMaxThreads ? static_cast<int>(n) : 0;
 }
 
 int usable_cpus() noexcept {
@@ -184,8 +195,14 @@ void run_tasks(std::int64_t count, TaskRef task) {
     std::unique_lock in_use(pool_in_use(), std::defer_lock);
     if (count > 1 && !in_job && threads_now() > 1 && in_use.try_lock()) {
         const int threads = thread_count.load(std::memory_order_relaxed);
-        if (threads > 1) {
-            if (!pool) pool = new Pool(threads - 1);
+        if (threads > 1 && !pool) {
+            try {
+                pool = new Pool(threads - 1);
+            } catch (const std::system_error&) {
+                // No threads to be had: the calling thread does the work.
+            }
+        }
+        if (pool) {
             Job job{count, task};
             in_job = true;
             pool->run(job);
@@ -207,7 +224,9 @@ int default_num_threads() noexcept {
 int num_threads() noexcept { return engine::threads_now(); }
 
 void set_num_threads(int n) {
-    if (n < 1) throw std::invalid_argument("the number of threads must be at least 1, got " + std::to_string(n));
+    if (n < 1 || n > engine::kMaxThreads)
+        throw std::invalid_argument("the number of threads must be from 1 to " + std::to_string(engine::kMaxThreads) +
+                                    ", got " + std::to_string(n));
     engine::threads_now();
     const std::lock_guard guard(engine::pool_in_use());
     if (n == engine::thread_count.load()) return;

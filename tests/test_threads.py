@@ -120,8 +120,9 @@ def test_thread_count_setting():
     assert tv.get_num_threads() >= 1
     tv.set_num_threads(3)
     assert tv.get_num_threads() == 3
-    with pytest.raises(ValueError, match="at least 1"):
-        tv.set_num_threads(0)
+    for wrong in (0, -2, 1025):
+        with pytest.raises(ValueError, match="from 1 to 1024"):
+            tv.set_num_threads(wrong)
     assert tv.get_num_threads() == 3
     code = "import _pytavrel as tv; print(tv.get_num_threads())"
     env = dict(os.environ, TAVREL_NUM_THREADS="3")

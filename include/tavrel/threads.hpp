@@ -10,7 +10,8 @@ namespace tavrel {
 int num_threads() noexcept;
 
 // Sets it; 1 runs every operation on the calling thread. Waits for an
-// operation running on the pool to finish. Throws std::invalid_argument for n < 1.
+// operation running on the pool to finish. Throws std::invalid_argument for n
+// outside 1 to 1024.
 void set_num_threads(int n);
 
 // The default: TAVREL_NUM_THREADS when it is set to a positive integer,
