@@ -1,13 +1,18 @@
 """Times each operation against its NumPy counterpart in the same process.
 
 Rounds alternate between the two so that machine noise hits both alike; the
-table shows medians and their ratio (ours / NumPy), the ratio each case aims
-at, and for large cases the effective bandwidth, beside that of a large
-numpy.copyto as the practical limit. The header names the kernel variant the
-library chose at load (TAVREL_FORCE_BASELINE=1 forces the baseline one).
+table shows medians and their ratio (ours / NumPy) with the library's default
+number of threads, the same ratio with the library held to one thread, the
+ratio each case aims at (with the default threads), and for large cases the
+effective bandwidth, beside that of a large numpy.copyto as the practical
+limit. The header names the kernel variant the library chose at load
+(TAVREL_FORCE_BASELINE=1 forces the baseline one) and the thread count.
+After the table, Dask's threaded scheduler over a gathered stack runs with one
+and two workers, the library's pool at one thread and at its default.
 """
 
 import ctypes
+import os
 import pathlib
 import statistics
 import sys
@@ -27,18 +32,18 @@ TARGETS = {
     "astype f64->f32 1e7": 0.8,
     "astype i32->f64 1e7": 0.8,
     "astype f32->f16 1e7": 0.8,
-    "fill(2.5) f32 1e7": 1.0,
-    "a + b f32 1e7": 0.8,
-    "a * 2.5 f64 1e7": 0.8,
+    "fill(2.5) f32 1e7": 0.6,
+    "a + b f32 1e7": 0.4,
+    "a * 2.5 f64 1e7": 0.4,
     "ref + 1.5 vs np.stack + 1.5": 0.3,
     "ref + 1.5 vs contiguous + 1.5": 1.1,
     "ref += 1 (10 arrays)": 1.1,
     "a += 1 f64 1e7": 1.1,
-    "sum() f32 1e7": 0.9,
+    "sum() f32 1e7": 0.4,
     "sum() i32 1e7": 0.8,
     "sum() f16 1e7": 1.0,
     "mean() f64 1e7": 1.05,
-    "max() f32 1e7": 1.0,
+    "max() f32 1e7": 0.6,
     "a + b 10 elements": 1.2,
     "a + 1.5 10 elements": 1.1,
     "x.dtype": 1.5,
@@ -59,6 +64,12 @@ TARGETS = {
     "ref + 1.5 100 frames vs 10 x 10 frames": 1.1,
     "v[...] = nd f32 1e7": 1.0,
     "a[:, ::2] = nd 4000x2500 f64": 1.0,
+    "60 frames mean(axis=0) vs a NumPy loop": 0.6,
+    "60 frames max(axis=0) vs a NumPy loop": 0.6,
+    "60 frames mean(axis=0) vs np.stack": 0.1,
+    "60 frames x - bg vs np.stack - bg": 0.2,
+    "60 frames (x - bg) * c + 1 u8 vs np.stack": 0.5,
+    "60 frames (x - bg) * c + 1 f32 vs np.stack": 0.3,
 }
 
 
@@ -117,6 +128,38 @@ def frame_reduction_cases():
     # over 10 of them each (the same 10 again would read them from cache).
     yield ("ref + 1.5 100 frames vs 10 x 10 frames", lambda: ref100 + 1.5,
            lambda: [ten + 1.5 for ten in tens], 2 * ref100.nbytes)
+
+
+def sixty_frame_cases():
+    """The frames job: 60 separately allocated 480x640 frames gathered into one stack."""
+    rng = np.random.default_rng(3)
+    frames = [rng.random((480, 640), dtype=np.float32) for _ in range(60)]
+    ref = tv.TavrelRef(frames)
+    fb = ref.nbytes
+
+    def loop_mean():
+        total = frames[0].copy()
+        for f in frames[1:]:
+            total += f
+        return total / len(frames)
+
+    def loop_max():
+        peak = frames[0].copy()
+        for f in frames[1:]:
+            np.maximum(peak, f, out=peak)
+        return peak
+
+    bg = frames[0]
+    yield "60 frames mean(axis=0) vs a NumPy loop", lambda: ref.mean(axis=0), loop_mean, fb
+    yield "60 frames max(axis=0) vs a NumPy loop", lambda: ref.max(axis=0), loop_max, fb
+    yield "60 frames mean(axis=0) vs np.stack", lambda: ref.mean(axis=0), lambda: np.stack(frames).mean(axis=0), fb
+    yield "60 frames x - bg vs np.stack - bg", lambda: ref - bg, lambda: np.stack(frames) - bg, 2 * fb
+    bytes8 = [(f * 255).astype(np.uint8) for f in frames]
+    ref8, bg8 = tv.TavrelRef(bytes8), bytes8[0]
+    yield ("60 frames (x - bg) * c + 1 u8 vs np.stack", lambda: (ref8 - bg8) * 3 + 1,
+           lambda: (np.stack(bytes8) - bg8) * 3 + 1, 6 * ref8.nbytes)
+    yield ("60 frames (x - bg) * c + 1 f32 vs np.stack", lambda: (ref - bg) * 3 + 1,
+           lambda: (np.stack(frames) - bg) * 3 + 1, 6 * fb)
 
 
 def cases():
@@ -227,27 +270,67 @@ def cases():
 
     yield "a[:, ::2] = nd 4000x2500 f64", ours_slice_assign, np_slice_assign, 16 * half.size
     yield from frame_reduction_cases()
+    yield from sixty_frame_cases()
 
 
 def duration(seconds):
     return f"{seconds * 1e3:9.3f}ms" if seconds >= 1e-4 else f"{seconds * 1e6:9.3f}us"
 
 
+def dask_rows(default_threads):
+    """Dask's threaded scheduler over a gathered stack of 60 frames: the time with two workers over that with
+    one, with the library's pool held to one thread and at its default, and the default pool against one thread
+    with two workers."""
+    try:
+        import dask
+        import dask.array as da
+    except ImportError:
+        print("dask: not installed")
+        return
+    rng = np.random.default_rng(4)
+    frames = [rng.random((480, 640), dtype=np.float32) for _ in range(60)]
+    stack = tv.TavrelRef(frames)
+    d = da.from_array(stack, chunks=(6, 480, 640))
+    expression = ((d - frames[0]) * 3 + 1).mean(axis=0)
+
+    def run(workers, threads):
+        tv.set_num_threads(threads)
+        return lambda: dask.compute(expression, scheduler="threads", num_workers=workers)
+
+    times = {}
+    for _ in range(ROUNDS):
+        for key in ((1, 1), (2, 1), (1, default_threads), (2, default_threads)):
+            times.setdefault(key, []).append(timed(run(*key), 3))
+    t = {key: statistics.median(v) for key, v in times.items()}
+    print(f"\ndask threaded scheduler, 60 frames, ((x - bg) * 3 + 1).mean(axis=0), ratio of times:")
+    print(f"  pool at 1 thread: 2 workers / 1 worker   {t[2, 1] / t[1, 1]:5.2f}  (target <= 0.62)")
+    print(f"  pool at {default_threads} threads: 2 workers / 1 worker  {t[2, default_threads] / t[1, default_threads]:5.2f}")
+    print(f"  2 workers: pool at {default_threads} / pool at 1          {t[2, default_threads] / t[2, 1]:5.2f}")
+    tv.set_num_threads(default_threads)
+
+
 def main():
     selected = sys.argv[1:]
+    default_threads = tv.get_num_threads()
     src = np.random.default_rng(1).random(4 * N)
     dst = np.empty_like(src)
     copy_t = min(timed(lambda: np.copyto(dst, src), 3) for _ in range(5))
-    print(f"kernel variant: {kernel_variant()}")
+    print(f"kernel variant: {kernel_variant()}; threads: {default_threads} of {len(os.sched_getaffinity(0))} CPUs")
     print(f"practical limit: numpy.copyto of {src.nbytes / 1e6:.0f} MB: {2 * src.nbytes / copy_t / 1e9:.1f} GB/s\n")
-    print(f"{'case':40s} {'ours':>11s} {'numpy':>11s} {'ratio':>7s} {'target':>7s} {'GB/s':>7s}")
+    print(f"{'case':42s} {'ours':>11s} {'numpy':>11s} {'ratio':>7s} {'1 thr':>7s} {'target':>7s} {'GB/s':>7s}")
     for name, ours, theirs, nbytes in cases():
         if selected and not any(s in name for s in selected):
             continue
+        tv.set_num_threads(default_threads)
         o, t = measure(ours, theirs)
+        tv.set_num_threads(1)
+        o1, t1 = measure(ours, theirs)
+        tv.set_num_threads(default_threads)
         bandwidth = f"{nbytes / o / 1e9:7.1f}" if nbytes else ""
         target = f"{TARGETS[name]:7.2f}" if name in TARGETS else " " * 7
-        print(f"{name:40s} {duration(o)} {duration(t)} {o / t:7.2f} {target} {bandwidth}", flush=True)
+        print(f"{name:42s} {duration(o)} {duration(t)} {o / t:7.2f} {o1 / t1:7.2f} {target} {bandwidth}", flush=True)
+    if not selected or "dask" in selected:
+        dask_rows(default_threads)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 #include "dtype_members.hpp"
 #include "lifetime.hpp"
 #include "register_array.hpp"
+#include "tavrel/threads.hpp"
 
 namespace py = pybind11;
 
@@ -81,6 +82,25 @@ void register_vector4(py::module_& m, const char* name, const char* doc) {
         .def(py::init([](double x, double y, double z, double w) { return V{C(x), C(y), C(z), C(w)}; }));
 }
 
+// Large operations release the interpreter's lock while their kernels run,
+// and may spread them over the library's worker threads.
+void register_threads(py::module_& m) {
+    tavrel::set_lock_hooks([]() -> void* { return PyEval_SaveThread(); },
+                           [](void* state) { PyEval_RestoreThread(static_cast<PyThreadState*>(state)); });
+    m.def("get_num_threads", &tavrel::num_threads,
+          "The number of threads large operations use, the calling thread included.");
+    m.def(
+        "set_num_threads",
+        [](int n) {
+            // Waits for an operation of another thread that uses the pool.
+            py::gil_scoped_release unlocked;
+            tavrel::set_num_threads(n);
+        },
+        py::arg("n"),
+        "Sets the number of threads large operations use; 1 runs them on the calling thread. The default is "
+        "TAVREL_NUM_THREADS from the environment, or else the number of CPUs the process may run on.");
+}
+
 }  // namespace
 }  // namespace pytavrel
 
@@ -98,4 +118,5 @@ PYBIND11_MODULE(_pytavrel, m) {
     register_tavrel_classes(m);
     register_soarray_classes(m);
     register_argument_errors(m);
+    register_threads(m);
 }

@@ -2,12 +2,14 @@
 // it writes. Both walk the broadcast index shape; at each of its positions the
 // indexed axes of the array are fixed, which leaves an operand over the kept
 // axes that is copied to or from the matching part of the other side.
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "convert.hpp"
 #include "engine.hpp"
 #include "instantiate.hpp"
+#include "parallel.hpp"
 #include "scalar_value.hpp"
 
 namespace tavrel {
@@ -82,15 +84,21 @@ void check_positions(const AdvancedIndex& index, const Operand& op) {
     }
 }
 
-// Walks the index: for each of its positions, run(array part, result part).
-// `array` is the indexed operand, `result` an operand of the result's shape.
+// Walks positions [first, last) of the index: for each, run(array part,
+// result part). `array` is the indexed operand, `result` an operand of the
+// result's shape.
 template <class Run>
-void for_each_index_position(const AdvancedIndex& index, const Operand& array, const Operand& result, Run&& run) {
+void for_each_index_position(const AdvancedIndex& index, const Operand& array, const Operand& result,
+                             std::int64_t first, std::int64_t last, Run&& run) {
+    if (first >= last) return;
     std::int64_t array_at[kMaxAxes], result_at[kMaxAxes];
     for (std::int64_t k = 0; k < kMaxAxes; ++k) array_at[k] = result_at[k] = -1;
     std::int64_t counter[kMaxAxes] = {};
-    const std::int64_t size = index.size();
-    for (std::int64_t i = 0; i < size; ++i) {
+    for (std::int64_t k = index.ndim - 1, rest = first; k >= 0; --k) {
+        counter[k] = rest % index.shape[k];
+        rest /= index.shape[k];
+    }
+    for (std::int64_t i = first; i < last; ++i) {
         for (std::int64_t j = 0; j < index.count; ++j) {
             const std::int64_t p = index.positions[j][i];
             array_at[index.axes[j]] = p < 0 ? p + array.shape[index.axes[j]] : p;
@@ -139,7 +147,10 @@ void scatter_operand(const Operand& target, const AdvancedIndex& index, Operand 
         source = held.operand;
         broadcast_to(source, ndim, shape);
     }
-    for_each_index_position(index, target, source, [&](const Operand& dst, const Operand& src) { copy(dst, src); });
+    // Positions repeated in the index are written in order, the last value staying.
+    const LockReleased unlocked(source.size() * itemsize_of(target.dtype) >= kReleaseBytes);
+    for_each_index_position(index, target, source, 0, index.size(),
+                            [&](const Operand& dst, const Operand& src) { copy(dst, src); });
 }
 
 }  // namespace
@@ -155,8 +166,17 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& ind
     engine::check_positions(index, source);
     Owner out = make_owner<L>(shape, ndim, this->dtype());
     const engine::PartCopy copy = engine::part_copy(this->dtype(), this->dtype());
-    engine::for_each_index_position(index, source, engine::describe(out),
-                                    [&](const engine::Operand& src, const engine::Operand& dst) { copy(dst, src); });
+    const engine::Operand result = engine::describe(out);
+    const std::int64_t bytes = out.nbytes();
+    const engine::LockReleased unlocked(bytes >= engine::kReleaseBytes);
+    // Each position writes its own part of the result.
+    const std::int64_t positions = index.size();
+    const std::int64_t parts = bytes >= engine::kSplitBytes ? std::min<std::int64_t>(positions, 2 * engine::split_threads()) : 1;
+    auto gather_part = [&](std::int64_t i) {
+        engine::for_each_index_position(index, source, result, positions * i / parts, positions * (i + 1) / parts,
+                                        [&](const engine::Operand& src, const engine::Operand& dst) { copy(dst, src); });
+    };
+    engine::run_tasks(parts, gather_part);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "convert.hpp"
 #include "engine.hpp"
 #include "instantiate.hpp"
+#include "parallel.hpp"
 #include "promotion.hpp"
 #include "scalar_value.hpp"
 #include "streaming.hpp"
@@ -245,41 +246,46 @@ void run(const Plan& plan, const Operand& out, Operand a, Operand b, bool stream
     const ConvertFn cb = b.dtype != plan.right ? conversion(b.dtype, plan.right) : nullptr;
     const ConvertFn co = out.dtype != plan.result ? conversion(plan.result, out.dtype) : nullptr;
     const BinaryLoop loop = plan.loop;
+    const std::int64_t bytes = out.size() * (itemsize_of(out.dtype) + itemsize_of(a.dtype) + itemsize_of(b.dtype));
     if (!ca && !cb && !co && !stream_out) {
-        walk(frame, [loop](char* const* p, std::int64_t n, const std::int64_t* s) { loop(p, n, s); });
+        walk_split(frame, bytes, [loop](const FramePart& part) {
+            part.walk([loop](char* const* p, std::int64_t n, const std::int64_t* s) { loop(p, n, s); });
+        });
         return;
     }
     const std::int64_t item[3] = {itemsize_of(plan.result), itemsize_of(plan.left), itemsize_of(plan.right)};
     const ConvertFn in[3] = {nullptr, ca, cb};
-    alignas(64) char buffers[3][kChunk * kMaxItem];
-    walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
-        const bool stream = stream_out && !co && s[0] == item[0];
-        for (std::int64_t off = 0; off < n; off += kChunk) {
-            const std::int64_t m = std::min(kChunk, n - off);
-            char* q[3];
-            std::int64_t qs[3];
-            for (int o = 0; o < 3; ++o) {
-                q[o] = p[o] + off * s[o];
-                qs[o] = s[o];
+    walk_split(frame, bytes, [&](const FramePart& part) {
+        alignas(64) char buffers[3][kChunk * kMaxItem];
+        part.walk([&](char* const* p, std::int64_t n, const std::int64_t* s) {
+            const bool stream = stream_out && !co && s[0] == item[0];
+            for (std::int64_t off = 0; off < n; off += kChunk) {
+                const std::int64_t m = std::min(kChunk, n - off);
+                char* q[3];
+                std::int64_t qs[3];
+                for (int o = 0; o < 3; ++o) {
+                    q[o] = p[o] + off * s[o];
+                    qs[o] = s[o];
+                }
+                for (int o = 1; o < 3; ++o) {
+                    if (!in[o]) continue;
+                    // A broadcast operand is converted once, and stays broadcast.
+                    const std::int64_t count = s[o] == 0 ? 1 : m;
+                    in[o](q[o], s[o], buffers[o], item[o], count);
+                    q[o] = buffers[o];
+                    qs[o] = s[o] == 0 ? 0 : item[o];
+                }
+                if (co || stream) {
+                    q[0] = buffers[0];
+                    qs[0] = item[0];
+                }
+                loop(q, m, qs);
+                if (co) co(buffers[0], item[0], p[0] + off * s[0], s[0], m);
+                else if (stream) stream_copy(p[0] + off * s[0], buffers[0], m * item[0]);
             }
-            for (int o = 1; o < 3; ++o) {
-                if (!in[o]) continue;
-                // A broadcast operand is converted once, and stays broadcast.
-                const std::int64_t count = s[o] == 0 ? 1 : m;
-                in[o](q[o], s[o], buffers[o], item[o], count);
-                q[o] = buffers[o];
-                qs[o] = s[o] == 0 ? 0 : item[o];
-            }
-            if (co || stream) {
-                q[0] = buffers[0];
-                qs[0] = item[0];
-            }
-            loop(q, m, qs);
-            if (co) co(buffers[0], item[0], p[0] + off * s[0], s[0], m);
-            else if (stream) stream_copy(p[0] + off * s[0], buffers[0], m * item[0]);
-        }
+        });
+        if (stream_out) stream_fence();
     });
-    if (stream_out) stream_fence();
 }
 
 bool stream_result(const Operand& out) { return worth_streaming(out.size() * itemsize_of(out.dtype)); }

@@ -9,6 +9,7 @@
 #include "tavrel/element_access.hpp"
 #include "engine.hpp"
 #include "instantiate.hpp"
+#include "parallel.hpp"
 #include "scalar_value.hpp"
 #include "streaming.hpp"
 #include "traversal.hpp"
@@ -35,22 +36,24 @@ void copy_cast(const Operand& dst, const Operand& src, bool keep_cached) {
     const bool same_type = src.dtype == dst.dtype;
     const bool stream = !keep_cached && worth_streaming(dst.size() * item);
     const std::int64_t staged = kStagingBytes / item;
-    alignas(64) char staging[kStagingBytes];
-    walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
-        if (same_type && s[0] == item && s[1] == item) {
-            if (stream) stream_copy(p[0], p[1], n * item);
-            else std::memcpy(p[0], p[1], static_cast<std::size_t>(n * item));
-        } else if (stream && s[0] == item) {
-            for (std::int64_t off = 0; off < n; off += staged) {
-                const std::int64_t m = std::min(staged, n - off);
-                convert(p[1] + off * s[1], s[1], staging, item, m);
-                stream_copy(p[0] + off * item, staging, m * item);
+    walk_split(frame, dst.size() * (item + itemsize_of(src.dtype)), [&](const FramePart& part) {
+        alignas(64) char staging[kStagingBytes];
+        part.walk([&](char* const* p, std::int64_t n, const std::int64_t* s) {
+            if (same_type && s[0] == item && s[1] == item) {
+                if (stream) stream_copy(p[0], p[1], n * item);
+                else std::memcpy(p[0], p[1], static_cast<std::size_t>(n * item));
+            } else if (stream && s[0] == item) {
+                for (std::int64_t off = 0; off < n; off += staged) {
+                    const std::int64_t m = std::min(staged, n - off);
+                    convert(p[1] + off * s[1], s[1], staging, item, m);
+                    stream_copy(p[0] + off * item, staging, m * item);
+                }
+            } else {
+                convert(p[1], s[1], p[0], s[0], n);
             }
-        } else {
-            convert(p[1], s[1], p[0], s[0], n);
-        }
+        });
+        if (stream) stream_fence();
     });
-    if (stream) stream_fence();
 }
 
 namespace {
@@ -75,24 +78,26 @@ struct FillKernel {
 };
 
 template <class U>
-void fill_with(const Frame& frame, const void* value, bool stream) {
+void fill_with(const Frame& frame, std::int64_t bytes, const void* value, bool stream) {
     // Baseline only: measured, 32-byte stores into buffers that malloc aligns
     // to 16 bytes split cache lines, and fill a third slower than 16-byte ones.
     const FillFn fill = &KernelVariants<FillKernel<U>, FillFn>::baseline;
-    if (!stream) {
-        walk(frame, [fill, value](char* const* p, std::int64_t n, const std::int64_t* s) { fill(p[0], n, s[0], value); });
-        return;
-    }
-    // Large outputs: a buffer of copies of the value, streamed over contiguous runs.
     constexpr std::int64_t item = sizeof(U), staged = kStagingBytes / item;
-    alignas(64) char staging[kStagingBytes];
-    fill(staging, staged, item, value);
-    walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
-        if (s[0] != item) return fill(p[0], n, s[0], value);
-        for (std::int64_t off = 0; off < n; off += staged)
-            stream_copy(p[0] + off * item, staging, std::min(staged, n - off) * item);
+    walk_split(frame, bytes, [&](const FramePart& part) {
+        if (!stream) {
+            part.walk([fill, value](char* const* p, std::int64_t n, const std::int64_t* s) { fill(p[0], n, s[0], value); });
+            return;
+        }
+        // Large outputs: a buffer of copies of the value, streamed over contiguous runs.
+        alignas(64) char staging[kStagingBytes];
+        fill(staging, staged, item, value);
+        part.walk([&](char* const* p, std::int64_t n, const std::int64_t* s) {
+            if (s[0] != item) return fill(p[0], n, s[0], value);
+            for (std::int64_t off = 0; off < n; off += staged)
+                stream_copy(p[0] + off * item, staging, std::min(staged, n - off) * item);
+        });
+        stream_fence();
     });
-    stream_fence();
 }
 
 }  // namespace
@@ -100,17 +105,18 @@ void fill_with(const Frame& frame, const void* value, bool stream) {
 void fill_operand(const Operand& dst, const void* value) {
     const Operand* ops[] = {&dst};
     const Frame frame = make_frame(ops, 1);
-    const bool stream = worth_streaming_fill(dst.size() * itemsize_of(dst.dtype));
+    const std::int64_t bytes = dst.size() * itemsize_of(dst.dtype);
+    const bool stream = worth_streaming_fill(bytes);
     // Filling depends only on the item size, not on the element type.
     switch (itemsize_of(dst.dtype)) {
-        case 1: return fill_with<std::uint8_t>(frame, value, stream);
-        case 2: return fill_with<std::uint16_t>(frame, value, stream);
-        case 4: return fill_with<std::uint32_t>(frame, value, stream);
-        case 8: return fill_with<std::uint64_t>(frame, value, stream);
-        case 12: return fill_with<Bytes<12>>(frame, value, stream);
-        case 16: return fill_with<Bytes<16>>(frame, value, stream);
-        case 24: return fill_with<Bytes<24>>(frame, value, stream);
-        case 32: return fill_with<Bytes<32>>(frame, value, stream);
+        case 1: return fill_with<std::uint8_t>(frame, bytes, value, stream);
+        case 2: return fill_with<std::uint16_t>(frame, bytes, value, stream);
+        case 4: return fill_with<std::uint32_t>(frame, bytes, value, stream);
+        case 8: return fill_with<std::uint64_t>(frame, bytes, value, stream);
+        case 12: return fill_with<Bytes<12>>(frame, bytes, value, stream);
+        case 16: return fill_with<Bytes<16>>(frame, bytes, value, stream);
+        case 24: return fill_with<Bytes<24>>(frame, bytes, value, stream);
+        case 32: return fill_with<Bytes<32>>(frame, bytes, value, stream);
     }
     throw type_error("Unkonwn type!");
 }

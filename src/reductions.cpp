@@ -11,6 +11,7 @@
 #include "convert.hpp"
 #include "engine.hpp"
 #include "instantiate.hpp"
+#include "parallel.hpp"
 #include "promotion.hpp"
 #include "reduce_kernels.hpp"
 #include "scalar_value.hpp"
@@ -228,9 +229,66 @@ Kernels extreme_kernels(DType t) {
     return dispatch(t, by_type);
 }
 
+// ---- splitting the walk ----
+//
+// A large reduction runs in parts on the pool. The parts never depend on the
+// number of threads, and each gives the bits the whole walk would: parts that
+// write separate accumulators (ranges of a kept outer axis, tiles of a kept
+// innermost axis), the subtrees of a pairwise sum combined in the tree's
+// shape, and for reductions whose order does not change the value (integer
+// sums, bool sums, min and max) fixed ranges of the walk combined in order.
+
+// Pairwise subtrees a large sum is cut into, and ranges of the other reductions.
+constexpr int kSubtreeDepth = 3;
+constexpr int kFixedParts = 1 << kSubtreeDepth;
+// Sums of fewer values run whole: above the subtrees every node must split in two.
+constexpr std::int64_t kSubtreeMinimum = 4 * kFixedParts * Pairwise<float>::leaf_max;
+
+// The ranges of the subtrees `depth` levels below the root of NumPy's pairwise
+// tree over values [first, first + n), left to right; n is large enough that
+// every node above them splits.
+void pairwise_subtrees(std::int64_t first, std::int64_t n, int depth, std::int64_t* firsts, std::int64_t* counts,
+                       int& found) {
+    if (depth == 0) {
+        firsts[found] = first;
+        counts[found++] = n;
+        return;
+    }
+    const std::int64_t half = Pairwise<float>::split(n);
+    pairwise_subtrees(first, half, depth - 1, firsts, counts, found);
+    pairwise_subtrees(first + half, n - half, depth - 1, firsts, counts, found);
+}
+
+// Sums partial values of the subtrees in the shape of the tree above them.
+template <class T>
+T combine_subtrees(T* values) {
+    for (int width = kFixedParts; width > 1; width /= 2)
+        for (int i = 0; i < width / 2; ++i) values[i] = plus(values[2 * i], values[2 * i + 1]);
+    return values[0];
+}
+
+// The frame moved to start `start` positions along axis k, with `count` of them.
+Frame frame_range(const Frame& f, std::int64_t k, std::int64_t start, std::int64_t count) {
+    Frame part = f;
+    part.shape[k] = count;
+    for (int o = 0; o < f.nops; ++o) {
+        const std::int64_t bytes = start * f.ops[o].strides[k];
+        if (f.ops[o].indirect_axis >= 0 && k > f.ops[o].indirect_axis) part.ops[o].post_offset += bytes;
+        else part.ops[o].base += bytes;
+    }
+    return part;
+}
+
+bool every_axis_reduced(const Frame& f) {
+    if (f.ops[0].indirect_axis >= 0) return false;
+    for (std::int64_t k = 0; k < f.ndim; ++k)
+        if (f.ops[0].strides[k] != 0 && f.shape[k] > 1) return false;
+    return true;
+}
+
 // A gathered operand of unit-stride blocks summed into one value: NumPy's
 // pairwise tree spans the blocks as if they were stacked into one run.
-bool sum_over_blocks(const Frame& f, DType t) {
+bool sum_over_blocks(const Frame& f, DType t, bool large) {
     const auto& in = f.ops[1];
     if (f.ndim != 2 || in.indirect_axis != 0 || f.ops[0].strides[0] != 0 || f.ops[0].strides[1] != 0 ||
         in.strides[1] != itemsize_of(t))
@@ -240,7 +298,19 @@ bool sum_over_blocks(const Frame& f, DType t) {
             // Empty blocks add nothing (and a sequence of them has no block length to divide by).
             if (f.shape[1] == 0) return true;
             const BlockSequence seq{in.base, in.strides[0], in.post_offset, f.shape[1], in.strides[1]};
-            add_to<T>(f.ops[0].base, pairwise_sum<T>(seq, 0, f.shape[0] * f.shape[1]));
+            char* acc = f.ops[0].base;
+            const std::int64_t total = f.shape[0] * f.shape[1];
+            if (!large || total < kSubtreeMinimum) {
+                add_to<T>(acc, pairwise_sum<T>(seq, 0, total));
+                return true;
+            }
+            std::int64_t firsts[kFixedParts], counts[kFixedParts];
+            int found = 0;
+            pairwise_subtrees(0, total, kSubtreeDepth, firsts, counts, found);
+            sum_t<T> values[kFixedParts];
+            auto subtree = [&](std::int64_t i) { values[i] = pairwise_sum<T>(seq, firsts[i], counts[i]); };
+            run_tasks(kFixedParts, subtree);
+            add_to<T>(acc, combine_subtrees(values));
             return true;
         } else {
             return false;
@@ -249,43 +319,111 @@ bool sum_over_blocks(const Frame& f, DType t) {
     return dispatch(t, by_type);
 }
 
-// Walks the frame; when its innermost axis is kept and an outer axis is
-// reduced (slices added into rows of accumulators), long rows are cut into
-// tiles and the walk runs once per tile, so that a tile of accumulators stays
-// in cache while every slice is added to it. Each accumulator still receives
-// its slices in the same order.
-template <class Run>
-void walk_in_tiles(const Frame& f, std::int64_t item, Run&& run) {
+// The value x with -0 + x == x for every x of the type, bit for bit.
+template <class T>
+T additive_identity() {
+    if constexpr (is_complex_v<T>) return T(-0.0, -0.0);
+    else return T(-0.0);
+}
+
+// A large reduction of everything into one accumulator, in fixed parts;
+// false when the walk has to run whole.
+bool reduce_whole_in_parts(const Frame& f, DType t, const Kernels& k, bool is_sum) {
+    char* const acc = f.ops[0].base;
+    const std::int64_t item = itemsize_of(t);
+    if (is_sum && (kind_of(t) == Kind::floating || kind_of(t) == Kind::complex || kind_of(t) == Kind::vector)) {
+        // One run only: its pairwise tree is cut into subtrees, each summed by
+        // the run kernel into its own accumulator starting from -0.
+        if (f.ndim != 1 || f.shape[0] < kSubtreeMinimum) return false;
+        auto by_type = [&]<class T>() -> bool {
+            if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                          std::is_same_v<T, std::complex<float>> || std::is_same_v<T, std::complex<double>>) {
+                std::int64_t firsts[kFixedParts], counts[kFixedParts];
+                int found = 0;
+                pairwise_subtrees(0, f.shape[0], kSubtreeDepth, firsts, counts, found);
+                T values[kFixedParts];
+                const std::int64_t s = f.ops[1].strides[0];
+                auto subtree = [&](std::int64_t i) {
+                    values[i] = additive_identity<T>();
+                    k.run(reinterpret_cast<char*>(&values[i]), f.ops[1].base + firsts[i] * s, counts[i], s);
+                };
+                run_tasks(kFixedParts, subtree);
+                store<T>(acc, plus(load<T>(acc), combine_subtrees(values)));
+                return true;
+            } else {
+                return false;
+            }
+        };
+        return dispatch(t, by_type);
+    }
+    // Integer and bool sums, min and max: each part starts from zero (sums)
+    // or from the value the accumulator holds (an element the reduction meets
+    // anyway), and the parts' results are folded into it in order, in the
+    // accumulator's type.
+    const RunLoop fold = is_sum ? sum_kernels(t, t).run : k.run;
+    const std::int64_t rows = whole_units(f), n = f.shape[f.ndim - 1];
+    const std::int64_t block = rows >= kFixedParts ? n : std::max<std::int64_t>((n * rows + kFixedParts - 1) / kFixedParts, 1);
+    const std::int64_t units = rows * ((n + block - 1) / block);
+    alignas(64) char values[kFixedParts][32];
+    auto part = [&](std::int64_t i) {
+        if (is_sum) std::memset(values[i], 0, static_cast<std::size_t>(item));
+        else std::memcpy(values[i], acc, static_cast<std::size_t>(item));
+        Frame own = f;
+        own.ops[0].base = values[i];
+        walk_units(own, units * i / kFixedParts, units * (i + 1) / kFixedParts, block,
+                   [&k](char* const* p, std::int64_t m, const std::int64_t* st) { k.run(p[0], p[1], m, st[1]); });
+    };
+    run_tasks(kFixedParts, part);
+    for (int i = 0; i < kFixedParts; ++i) fold(acc, values[i], 1, item);
+    return true;
+}
+
+// Runs body(part) over parts of the frame that write separate accumulators,
+// each walked in the order of the whole walk: tiles of a kept innermost axis
+// when an outer axis is reduced (so that a tile of accumulators stays in cache
+// while every slice is added to it), or for large work ranges of a kept axis 0.
+template <class Body>
+void walk_parts(const Frame& f, std::int64_t item, bool large, Body&& body) {
     constexpr std::int64_t kTileBytes = 16 * 1024;
     const std::int64_t inner = f.ndim - 1;
     const std::int64_t n = f.shape[inner];
     const std::int64_t tile = std::max<std::int64_t>(kTileBytes / item, 1);
     bool reduced_outer = false;
     for (std::int64_t k = 0; k < inner; ++k) reduced_outer = reduced_outer || (f.ops[0].strides[k] == 0 && f.shape[k] > 1);
-    if (f.ops[0].strides[inner] == 0 || !reduced_outer || n <= tile) {
-        walk(f, run);
+    if (f.ops[0].strides[inner] != 0 && reduced_outer && n > tile) {
+        auto one_tile = [&](std::int64_t i) { body(frame_range(f, inner, i * tile, std::min(tile, n - i * tile))); };
+        const std::int64_t tiles = (n + tile - 1) / tile;
+        if (large) {
+            run_tasks(tiles, one_tile);
+        } else {
+            for (std::int64_t i = 0; i < tiles; ++i) one_tile(i);
+        }
         return;
     }
-    for (std::int64_t start = 0; start < n; start += tile) {
-        Frame part = f;
-        part.shape[inner] = std::min(tile, n - start);
-        for (int o = 0; o < f.nops; ++o) {
-            // The innermost axis is direct and comes after any indirect one.
-            const std::int64_t bytes = start * f.ops[o].strides[inner];
-            if (f.ops[o].indirect_axis >= 0) part.ops[o].post_offset += bytes;
-            else part.ops[o].base += bytes;
-        }
-        walk(part, run);
+    if (large && inner > 0 && f.ops[0].strides[0] != 0 && f.shape[0] > 1) {
+        const std::int64_t parts = std::min<std::int64_t>(f.shape[0], 2 * split_threads());
+        auto range = [&](std::int64_t i) {
+            const std::int64_t first = f.shape[0] * i / parts;
+            body(frame_range(f, 0, first, f.shape[0] * (i + 1) / parts - first));
+        };
+        run_tasks(parts, range);
+        return;
     }
+    body(f);
 }
 
 // Runs the kernels over the operand beside the spread accumulator. Values of
 // another type are converted in buffers; runs into one accumulator element
-// fill a buffer across runs, as NumPy's buffered reduction does.
-void accumulate(const Operand& acc, const Operand& in, const Kernels& k, ConvertFn convert, bool is_sum) {
+// fill a buffer across runs, as NumPy's buffered reduction does. Large work
+// is split unless the accumulator elements share memory (separate is false),
+// whose writes then stay in the order of the whole walk.
+void accumulate(const Operand& acc, const Operand& in, const Kernels& k, ConvertFn convert, bool is_sum,
+                bool separate) {
     const Operand* ops[] = {&acc, &in};
     const Frame frame = make_frame(ops, 2);
-    if (!convert && is_sum && sum_over_blocks(frame, acc.dtype)) return;
+    const std::int64_t item = itemsize_of(acc.dtype);
+    const bool large = separate && in.size() * itemsize_of(in.dtype) >= kSplitBytes;
+    if (!convert && is_sum && sum_over_blocks(frame, acc.dtype, large)) return;
     // A half accumulator is rounded after each run it takes, as NumPy rounds
     // it after each call of its loop. NumPy sums an operand it cannot walk as
     // one run into one value through buffers, so the same buffers here round
@@ -296,43 +434,48 @@ void accumulate(const Operand& acc, const Operand& in, const Kernels& k, Convert
     if (!convert && is_sum && acc.dtype == DType::float16 && into_one_value)
         convert = conversion(DType::float16, DType::float16);
     if (!convert) {
-        walk_in_tiles(frame, itemsize_of(acc.dtype), [&k](char* const* p, std::int64_t n, const std::int64_t* s) {
-            if (s[0] == 0) k.run(p[0], p[1], n, s[1]);
-            else k.slice(p[0], s[0], p[1], s[1], n);
+        if (large && every_axis_reduced(frame) && reduce_whole_in_parts(frame, acc.dtype, k, is_sum)) return;
+        walk_parts(frame, item, large, [&k](const Frame& part) {
+            walk(part, [&k](char* const* p, std::int64_t n, const std::int64_t* s) {
+                if (s[0] == 0) k.run(p[0], p[1], n, s[1]);
+                else k.slice(p[0], s[0], p[1], s[1], n);
+            });
         });
         return;
     }
-    const std::int64_t item = itemsize_of(acc.dtype);
-    const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(kBufferElements * item)]);
-    char* const values = buffer.get();
-    char* pending = nullptr;
-    std::int64_t filled = 0;
-    auto flush = [&] {
-        if (filled) k.run(pending, values, filled, item);
-        filled = 0;
-    };
-    walk_in_tiles(frame, item, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
-        if (s[0] == 0) {
-            if (p[0] != pending) {
-                flush();
-                pending = p[0];
+    // Parts split only at changes of accumulator, where the whole walk empties its buffer too.
+    walk_parts(frame, item, large, [&](const Frame& part) {
+        const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(kBufferElements * item)]);
+        char* const values = buffer.get();
+        char* pending = nullptr;
+        std::int64_t filled = 0;
+        auto flush = [&] {
+            if (filled) k.run(pending, values, filled, item);
+            filled = 0;
+        };
+        walk(part, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+            if (s[0] == 0) {
+                if (p[0] != pending) {
+                    flush();
+                    pending = p[0];
+                }
+                for (std::int64_t off = 0; off < n;) {
+                    const std::int64_t m = std::min(n - off, kBufferElements - filled);
+                    convert(p[1] + off * s[1], s[1], values + filled * item, item, m);
+                    filled += m;
+                    off += m;
+                    if (filled == kBufferElements) flush();
+                }
+                return;
             }
-            for (std::int64_t off = 0; off < n;) {
-                const std::int64_t m = std::min(n - off, kBufferElements - filled);
-                convert(p[1] + off * s[1], s[1], values + filled * item, item, m);
-                filled += m;
-                off += m;
-                if (filled == kBufferElements) flush();
+            for (std::int64_t off = 0; off < n; off += kBufferElements) {
+                const std::int64_t m = std::min(n - off, kBufferElements);
+                convert(p[1] + off * s[1], s[1], values, item, m);
+                k.slice(p[0] + off * s[0], s[0], values, item, m);
             }
-            return;
-        }
-        for (std::int64_t off = 0; off < n; off += kBufferElements) {
-            const std::int64_t m = std::min(n - off, kBufferElements);
-            convert(p[1] + off * s[1], s[1], values, item, m);
-            k.slice(p[0] + off * s[0], s[0], values, item, m);
-        }
+        });
+        flush();
     });
-    flush();
 }
 
 // ---- mean: the division by the count ----
@@ -378,22 +521,27 @@ void divide_by_count(const Operand& out, std::int64_t count) {
         if constexpr (std::is_floating_point_v<Q> || is_complex_v<Q> || is_vector_v<Q>) {
             const Operand* ops[] = {&out};
             const Frame frame = make_frame(ops, 1);
+            const std::int64_t bytes = out.size() * itemsize_of(out.dtype);
             if (q == out.dtype) {
-                walk(frame, [count](char* const* p, std::int64_t n, const std::int64_t* s) {
-                    divide_run<Q>(p[0], n, s[0], count);
+                walk_split(frame, bytes, [count](const FramePart& part) {
+                    part.walk([count](char* const* p, std::int64_t n, const std::int64_t* s) {
+                        divide_run<Q>(p[0], n, s[0], count);
+                    });
                 });
                 return;
             }
             const ConvertFn widen = conversion(out.dtype, q), narrow = conversion(q, out.dtype);
-            constexpr std::int64_t chunk = 512;
-            alignas(64) char values[chunk * sizeof(Q)];
-            walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
-                for (std::int64_t off = 0; off < n; off += chunk) {
-                    const std::int64_t m = std::min(n - off, chunk);
-                    widen(p[0] + off * s[0], s[0], values, sizeof(Q), m);
-                    divide_run<Q>(values, m, sizeof(Q), count);
-                    narrow(values, sizeof(Q), p[0] + off * s[0], s[0], m);
-                }
+            walk_split(frame, bytes, [&](const FramePart& part) {
+                constexpr std::int64_t chunk = 512;
+                alignas(64) char values[chunk * sizeof(Q)];
+                part.walk([&](char* const* p, std::int64_t n, const std::int64_t* s) {
+                    for (std::int64_t off = 0; off < n; off += chunk) {
+                        const std::int64_t m = std::min(n - off, chunk);
+                        widen(p[0] + off * s[0], s[0], values, sizeof(Q), m);
+                        divide_run<Q>(values, m, sizeof(Q), count);
+                        narrow(values, sizeof(Q), p[0] + off * s[0], s[0], m);
+                    }
+                });
             });
         }
     };
@@ -418,6 +566,7 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
     if (extreme && count == 0 && !initial)
         throw std::invalid_argument(std::string("zero-size array to reduction operation ") + ufunc_name(op) +
                                     " which has no identity");
+    const LockReleased unlocked(in.size() * itemsize_of(in.dtype) >= kReleaseBytes);
     const bool in_place = out.dtype == compute && (fresh_out || !may_overlap(out, in));
     OwnedBuffer temporary;
     Operand acc = out;
@@ -426,10 +575,11 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
         acc = dense_operand(temporary.get(), compute, out.ndim, out.shape);
     }
     const Operand spread_acc = spread(acc, in, axes);
+    const bool separate = fresh_out || !in_place || !has_internal_overlap(acc);
     if (extreme && initial) {
         fill_operand(acc, start.bytes);
         const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
-        if (in.size() > 0) accumulate(spread_acc, in, k, nullptr, false);
+        if (in.size() > 0) accumulate(spread_acc, in, k, nullptr, false, separate);
     } else if (extreme) {
         // Start from the first element along the reduced axes. With one reduced
         // axis that is not the innermost, the walk then skips that first slice,
@@ -452,12 +602,12 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
         Operand rest_acc = spread_acc;
         for (std::int64_t k = 0; k < in.ndim; ++k) rest_acc.shape[k] = rest.shape[k];
         const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
-        if (rest.size() > 0) accumulate(rest_acc, rest, k, nullptr, false);
+        if (rest.size() > 0) accumulate(rest_acc, rest, k, nullptr, false, separate);
     } else {
         fill_operand(acc, start.bytes);
         const Kernels direct = sum_kernels(compute, in.dtype);
-        if (direct.run) accumulate(spread_acc, in, direct, nullptr, true);
-        else accumulate(spread_acc, in, sum_kernels(compute, compute), conversion(in.dtype, compute), true);
+        if (direct.run) accumulate(spread_acc, in, direct, nullptr, true, separate);
+        else accumulate(spread_acc, in, sum_kernels(compute, compute), conversion(in.dtype, compute), true, separate);
     }
     if (op == Reduction::mean && fresh_out) divide_by_count(acc, count);
     if (!in_place) copy_cast(out, acc);

@@ -3,9 +3,11 @@
 // single block, drops axes of extent 1 and merges axes that are contiguous in
 // every operand; walk() runs the outer axes as an odometer, reading a block
 // address only when the indirect axis's index changes, and hands each innermost
-// run (pointers, length, byte strides) to a typed loop.
+// run (pointers, length, byte strides) to a typed loop. walk_units() runs a
+// part of the same walk, for work split over threads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "operand.hpp"
@@ -67,6 +69,55 @@ void walk(const Frame& f, Run&& run) {
         std::int64_t k = inner - 1;
         while (k >= 0 && ++index[k] == f.shape[k]) index[k--] = 0;
         if (k < 0) return;
+        for (; k < inner; ++k) enter(k);
+    }
+}
+
+// The number of innermost runs of the frame (the product of its outer extents).
+inline std::int64_t whole_units(const Frame& f) noexcept {
+    std::int64_t rows = 1;
+    for (std::int64_t k = 0; k + 1 < f.ndim; ++k) rows *= f.shape[k];
+    return rows;
+}
+
+// The walk restricted to units [first, last), where each innermost run is cut
+// into blocks of `block` elements (the last one shorter) and the units number
+// the blocks of the runs in walk order.
+template <class Run>
+void walk_units(const Frame& f, std::int64_t first, std::int64_t last, std::int64_t block, Run&& run) {
+    if (first >= last || f.size() == 0) return;
+    const std::int64_t inner = f.ndim - 1;
+    const std::int64_t n = f.shape[inner];
+    const std::int64_t per_row = (n + block - 1) / block;
+    std::int64_t inner_strides[kMaxOperands];
+    char* ptrs[kMaxOperands];
+    for (int o = 0; o < f.nops; ++o) inner_strides[o] = f.ops[o].strides[inner];
+    char* cursor[kMaxOperands][kMaxAxes + 1];
+    std::int64_t index[kMaxAxes + 1] = {};
+    auto enter = [&](std::int64_t k) {
+        for (int o = 0; o < f.nops; ++o) {
+            const auto& op = f.ops[o];
+            char* p = cursor[o][k] + index[k] * op.strides[k];
+            if (k == op.indirect_axis) p = *reinterpret_cast<char* const*>(p) + op.post_offset;
+            cursor[o][k + 1] = p;
+        }
+    };
+    std::int64_t row = first / per_row, piece = first % per_row;
+    for (std::int64_t k = inner - 1; k >= 0; --k) {
+        index[k] = row % f.shape[k];
+        row /= f.shape[k];
+    }
+    for (int o = 0; o < f.nops; ++o) cursor[o][0] = f.ops[o].base;
+    for (std::int64_t k = 0; k < inner; ++k) enter(k);
+    for (std::int64_t unit = first;;) {
+        const std::int64_t start = piece * block;
+        for (int o = 0; o < f.nops; ++o) ptrs[o] = cursor[o][inner] + start * inner_strides[o];
+        run(ptrs, std::min(block, n - start), inner_strides);
+        if (++unit == last) return;
+        if (++piece < per_row) continue;
+        piece = 0;
+        std::int64_t k = inner - 1;
+        while (++index[k] == f.shape[k]) index[k--] = 0;
         for (; k < inner; ++k) enter(k);
     }
 }

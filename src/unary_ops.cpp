@@ -11,6 +11,7 @@
 #include "binary_kernels.hpp"
 #include "instantiate.hpp"
 #include "operand.hpp"
+#include "parallel.hpp"
 #include "tavrel/dispatch.hpp"
 #include "traversal.hpp"
 
@@ -148,7 +149,9 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::unary(UnaryOp op) const {
     Owner out = make_owner<L>(source.shape, source.ndim, plan.result);
     const engine::Operand target = engine::describe(out);
     const engine::Operand* ops[] = {&target, &source};
-    engine::walk(engine::make_frame(ops, 2), plan.loop);
+    const engine::Frame frame = engine::make_frame(ops, 2);
+    const std::int64_t bytes = target.size() * (itemsize_of(target.dtype) + itemsize_of(source.dtype));
+    engine::walk_split(frame, bytes, [&plan](const engine::FramePart& part) { part.walk(plan.loop); });
     return out;
 }
 

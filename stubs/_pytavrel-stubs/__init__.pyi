@@ -6,22 +6,17 @@ import builtins
 import collections.abc
 import enum
 import numpy
-import types
 import typing
-__all__: list[str] = ['DType', 'Double2', 'Double3', 'Double4', 'Float2', 'Float3', 'Float4', 'OperandTypeError', 'SOArray', 'SOArrayRef', 'SOArrayView', 'Tavrel', 'TavrelRef', 'TavrelView', 'builtins.bool', 'char', 'complex128', 'complex256', 'complex64', 'float16', 'float32', 'float64', 'int16', 'int32', 'int64', 'int8', 'uint16', 'uint32', 'uint64', 'uint8', 'vdouble2', 'vdouble3', 'vdouble4', 'vfloat2', 'vfloat3', 'vfloat4']
+__all__: list[str] = ['DType', 'Double2', 'Double3', 'Double4', 'Float2', 'Float3', 'Float4', 'OperandTypeError', 'SOArray', 'SOArrayRef', 'SOArrayView', 'Tavrel', 'TavrelRef', 'TavrelView', 'builtins.bool', 'char', 'complex128', 'complex256', 'complex64', 'float32', 'float64', 'get_num_threads', 'int16', 'int32', 'int64', 'int8', 'set_num_threads', 'uint16', 'uint32', 'uint64', 'uint8', 'vdouble2', 'vdouble3', 'vdouble4', 'vfloat2', 'vfloat3', 'vfloat4']
 class DType(enum.Enum):
     """
     Type enumerators supported by tavrel.
     """
     bool = 0
     char = 1
-    """
-    numpy.dtype.char of the member's NumPy dtype.
-    """
     complex128 = 13
     complex256 = 14
     complex64 = 12
-    float16 = 21
     float32 = 10
     float64 = 11
     int16 = 7
@@ -41,113 +36,16 @@ class DType(enum.Enum):
     @classmethod
     def __new__(cls, value):
         ...
-    def __eq__(self, other: typing.Any) -> typing.Any:
-        ...
-    def __hash__(self) -> int:
-        ...
-    @property
-    def alignment(self) -> int:
-        """
-        numpy.dtype.alignment of the member's NumPy dtype.
-        """
-    @property
-    def base(self) -> numpy.dtype[typing.Any]:
-        """
-        numpy.dtype.base of the member's NumPy dtype.
-        """
-    @property
-    def byteorder(self) -> builtins.str:
-        """
-        numpy.dtype.byteorder of the member's NumPy dtype.
-        """
-    @property
-    def descr(self) -> list[tuple[typing.Any, ...]]:
-        """
-        numpy.dtype.descr of the member's NumPy dtype.
-        """
     @property
     def dtype(self) -> numpy.dtype[typing.Any]:
         """
         NumPy's dtype of the element type (the dtype of its export).
-        """
-    @property
-    def fields(self) -> types.MappingProxyType[builtins.str, tuple[typing.Any, ...]] | None:
-        """
-        numpy.dtype.fields of the member's NumPy dtype.
-        """
-    @property
-    def hasobject(self) -> builtins.bool:
-        """
-        numpy.dtype.hasobject of the member's NumPy dtype.
-        """
-    @property
-    def isbuiltin(self) -> int:
-        """
-        numpy.dtype.isbuiltin of the member's NumPy dtype.
-        """
-    @property
-    def isnative(self) -> builtins.bool:
-        """
-        numpy.dtype.isnative of the member's NumPy dtype.
-        """
-    @property
-    def itemsize(self) -> int:
-        """
-        numpy.dtype.itemsize of the member's NumPy dtype.
-        """
-    @property
-    def kind(self) -> builtins.str:
-        """
-        numpy.dtype.kind of the member's NumPy dtype.
-        """
-    @property
-    def metadata(self) -> types.MappingProxyType[builtins.str, typing.Any] | None:
-        """
-        numpy.dtype.metadata of the member's NumPy dtype.
-        """
-    @property
-    def names(self) -> tuple[builtins.str, ...] | None:
-        """
-        numpy.dtype.names of the member's NumPy dtype.
-        """
-    @property
-    def ndim(self) -> int:
-        """
-        numpy.dtype.ndim of the member's NumPy dtype.
-        """
-    @property
-    def num(self) -> int:
-        """
-        numpy.dtype.num of the member's NumPy dtype.
-        """
-    @property
-    def shape(self) -> tuple[int, ...]:
-        """
-        numpy.dtype.shape of the member's NumPy dtype.
-        """
-    @property
-    def str(self) -> builtins.str:
-        """
-        numpy.dtype.str of the member's NumPy dtype.
-        """
-    @property
-    def subdtype(self) -> tuple[numpy.dtype[typing.Any], tuple[int, ...]] | None:
-        """
-        numpy.dtype.subdtype of the member's NumPy dtype.
-        """
-    @property
-    def type(self) -> builtins.type[numpy.generic]:
-        """
-        numpy.dtype.type of the member's NumPy dtype.
         """
 class Float2:
     """
     A simple 2 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __eq__(self, arg0: Float2) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -173,9 +71,6 @@ class Float3:
     A simple 3 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __eq__(self, arg0: Float3) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -207,9 +102,6 @@ class Float4:
     A simple 4 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __eq__(self, arg0: Float4) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -247,9 +139,6 @@ class Double2:
     A simple 2 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __eq__(self, arg0: Double2) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -275,9 +164,6 @@ class Double3:
     A simple 3 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __eq__(self, arg0: Double3) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -309,9 +195,6 @@ class Double4:
     A simple 4 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __eq__(self, arg0: Double4) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -347,9 +230,6 @@ class Double4:
 class TavrelView:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __abs__(self) -> Tavrel:
         ...
     def __add__(self, arg0: typing.Any) -> Tavrel:
@@ -537,11 +417,6 @@ class TavrelView:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
-    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
-        """
-        NumPy's dtype of the elements (the dtype of the export).
-        """
-    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -568,9 +443,7 @@ class TavrelView:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -582,9 +455,6 @@ class TavrelView:
 class TavrelRef:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __abs__(self) -> Tavrel:
         ...
     def __add__(self, arg0: typing.Any) -> Tavrel:
@@ -778,11 +648,6 @@ class TavrelRef:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
-    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
-        """
-        NumPy's dtype of the elements (the dtype of the export).
-        """
-    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -809,9 +674,7 @@ class TavrelRef:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -823,9 +686,6 @@ class TavrelRef:
 class Tavrel:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __abs__(self) -> Tavrel:
         ...
     def __add__(self, arg0: typing.Any) -> Tavrel:
@@ -1019,11 +879,6 @@ class Tavrel:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
-    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
-        """
-        NumPy's dtype of the elements (the dtype of the export).
-        """
-    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -1050,9 +905,7 @@ class Tavrel:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -1064,9 +917,6 @@ class Tavrel:
 class SOArrayView:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __abs__(self) -> SOArray:
         ...
     def __add__(self, arg0: typing.Any) -> SOArray:
@@ -1254,11 +1104,6 @@ class SOArrayView:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
-    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
-        """
-        NumPy's dtype of the elements (the dtype of the export).
-        """
-    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -1285,9 +1130,7 @@ class SOArrayView:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -1299,9 +1142,6 @@ class SOArrayView:
 class SOArrayRef:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __abs__(self) -> SOArray:
         ...
     def __add__(self, arg0: typing.Any) -> SOArray:
@@ -1495,11 +1335,6 @@ class SOArrayRef:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
-    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
-        """
-        NumPy's dtype of the elements (the dtype of the export).
-        """
-    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -1526,9 +1361,7 @@ class SOArrayRef:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -1540,9 +1373,6 @@ class SOArrayRef:
 class SOArray:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
-    @staticmethod
-    def __init_subclass__(*args, **kwargs):
-        ...
     def __abs__(self) -> SOArray:
         ...
     def __add__(self, arg0: typing.Any) -> SOArray:
@@ -1736,11 +1566,6 @@ class SOArray:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
-    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
-        """
-        NumPy's dtype of the elements (the dtype of the export).
-        """
-    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -1767,9 +1592,7 @@ class SOArray:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -1780,12 +1603,19 @@ class SOArray:
         ...
 class OperandTypeError(TypeError, ValueError):
     pass
+def get_num_threads() -> int:
+    """
+    The number of threads large operations use, the calling thread included.
+    """
+def set_num_threads(n: typing.SupportsInt | typing.SupportsIndex) -> None:
+    """
+    Sets the number of threads large operations use; 1 runs them on the calling thread. The default is TAVREL_NUM_THREADS from the environment, or else the number of CPUs the process may run on.
+    """
 bool: DType
 char: DType
 complex128: DType
 complex256: DType
 complex64: DType
-float16: DType
 float32: DType
 float64: DType
 int16: DType

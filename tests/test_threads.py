@@ -1,0 +1,195 @@
+"""Threads: large work runs without the interpreter's lock and is split over the library's pool. Results must be
+the same bits for every number of threads, equal to NumPy's, with several Python threads at once and after fork."""
+
+import multiprocessing
+import os
+import subprocess
+import sys
+import threading
+
+import numpy as np
+import pytest
+
+import _pytavrel as tv
+
+# Each frame 120,000 float32 values: a stack of six is well above the size from which work is split.
+FRAMES, ROWS, COLS = 6, 300, 400
+
+
+def frames(dtype=np.float32, seed=0):
+    rng = np.random.default_rng(seed)
+    out = [rng.normal(0, 50, (ROWS, COLS)).astype(dtype) for _ in range(FRAMES)]
+    if np.dtype(dtype).kind == "f":
+        out[2][7, 9] = np.nan
+        out[3][0, :5] = -0.0
+    return out
+
+
+@pytest.fixture(autouse=True)
+def restore_thread_count():
+    before = tv.get_num_threads()
+    yield
+    tv.set_num_threads(before)
+
+
+def same_bits(x, like=None):
+    """The result's type and bytes, for exact comparison; a Python scalar is taken as like's type."""
+    x = np.asarray(x, dtype=like[0] if like is not None and np.isscalar(x) else None)
+    return x.dtype, x.shape, x.tobytes()
+
+
+def computations():
+    """(name, compute(stack, frames list), expected from the stacked ndarray)."""
+    cases = []
+    for axis in (None, 0, 1, 2, (1, 2), (0, 2)):
+        for op in ("sum", "mean", "min", "max"):
+            cases.append((f"{op}-{axis}", lambda s, fs, op=op, axis=axis: getattr(s, op)(axis=axis),
+                          lambda n, op=op, axis=axis: getattr(n, op)(axis=axis)))
+    cases += [
+        ("sum-float64", lambda s, fs: s.sum(dtype=tv.float64), lambda n: n.sum(dtype=np.float64)),
+        ("sum-owner", lambda s, fs: s.astype(tv.float32).sum(), lambda n: n.sum()),
+        ("max-owner", lambda s, fs: s.astype(tv.float32).max(), lambda n: n.max()),
+        ("add", lambda s, fs: s + s[::-1], lambda n: n + n[::-1]),
+        ("scale", lambda s, fs: s * 2.5, lambda n: n * 2.5),
+        ("background", lambda s, fs: (s - fs[0]) * 3 + 1, lambda n: (n - n[0]) * 3 + 1),
+        ("negative", lambda s, fs: -s, lambda n: -n),
+        ("compare", lambda s, fs: s > fs[1], lambda n: n > n[1]),
+        ("cast", lambda s, fs: s.astype(tv.float64), lambda n: n.astype(np.float64)),
+        ("cast-int", lambda s, fs: s.astype(tv.int16), lambda n: n.astype(np.int16)),
+        ("gather", lambda s, fs: s[[5, 0, 3, 3]], lambda n: n[[5, 0, 3, 3]]),
+        ("gather-columns", lambda s, fs: s[:, :, [399, 0, 7]], lambda n: n[:, :, [399, 0, 7]]),
+        ("export-strided", lambda s, fs: s[::-1, ::2], lambda n: n[::-1, ::2]),
+    ]
+    return cases
+
+
+def integer_computations():
+    return [
+        ("sum", lambda s: s.sum(), lambda n: n.sum()),
+        ("sum-axis0", lambda s: s.sum(axis=0), lambda n: n.sum(axis=0)),
+        ("sum-frames", lambda s: s.sum(axis=(1, 2)), lambda n: n.sum(axis=(1, 2))),
+        ("max", lambda s: s.max(), lambda n: n.max()),
+        ("min-axis2", lambda s: s.min(axis=2), lambda n: n.min(axis=2)),
+        ("mean-axis0", lambda s: s.mean(axis=0), lambda n: n.mean(axis=0)),
+        ("background", lambda s: (s - s[0]) * 3 + 1, lambda n: (n - n[0]) * 3 + 1),
+    ]
+
+
+@pytest.mark.parametrize("ref_cls", [tv.TavrelRef, tv.SOArrayRef])
+def test_results_are_the_same_bits_for_every_thread_count(ref_cls):
+    fs = frames()
+    stacked = np.stack(fs)
+    rng = np.random.default_rng(1)
+    ints = [rng.integers(0, 256, (ROWS, COLS), dtype=np.uint8) for _ in range(FRAMES)]
+    stacked_ints = np.stack(ints)
+    with np.errstate(invalid="ignore"):
+        expected = {name: same_bits(numpy_form(stacked)) for name, _, numpy_form in computations()}
+        expected.update({"int-" + name: same_bits(numpy_form(stacked_ints))
+                         for name, _, numpy_form in integer_computations()})
+    for threads in (1, 2, 3):
+        tv.set_num_threads(threads)
+        stack, int_stack = ref_cls(fs), ref_cls(ints)
+        got = {name: same_bits(compute(stack, fs), expected[name]) for name, compute, _ in computations()}
+        got.update({"int-" + name: same_bits(compute(int_stack), expected["int-" + name])
+                    for name, compute, _ in integer_computations()})
+        for name in expected:
+            assert got[name] == expected[name], (threads, name)
+
+
+@pytest.mark.parametrize("threads", [1, 2, 3])
+def test_fill_assignment_and_inplace_match_numpy(threads):
+    tv.set_num_threads(threads)
+    fs = frames()
+    expected = np.stack(fs)
+    stack = tv.TavrelRef(fs)
+    stack += 1.5
+    expected += 1.5
+    stack[1:4, ::2] = stack[0, ::2]
+    expected[1:4, ::2] = expected[0, ::2]
+    stack[[0, 5]] = -2
+    expected[[0, 5]] = -2
+    np.testing.assert_array_equal(np.stack(fs), expected)
+    stack.fill(0.25)
+    assert all((f == np.float32(0.25)).all() for f in fs)
+    owner = tv.Tavrel([3_000_000], tv.float64)
+    owner.fill(-1.5)
+    assert (np.asarray(owner) == -1.5).all()
+
+
+def test_thread_count_setting():
+    assert tv.get_num_threads() >= 1
+    tv.set_num_threads(3)
+    assert tv.get_num_threads() == 3
+    for wrong in (0, -2, 1025):
+        with pytest.raises(ValueError, match="from 1 to 1024"):
+            tv.set_num_threads(wrong)
+    assert tv.get_num_threads() == 3
+    code = "import _pytavrel as tv; print(tv.get_num_threads())"
+    env = dict(os.environ, TAVREL_NUM_THREADS="3")
+    out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, check=True)
+    assert out.stdout.strip() == "3"
+
+
+def test_four_python_threads_over_shared_and_separate_arrays():
+    tv.set_num_threads(3)  # one call at a time uses the pool; the others run on their own threads
+    shared_frames = frames()
+    shared = tv.TavrelRef(shared_frames)
+    shared_expected = np.stack(shared_frames)
+    start = threading.Barrier(4)
+    failures = []
+
+    def work(seed):
+        try:
+            own_frames = frames(seed=seed)
+            own = tv.SOArrayRef(own_frames)
+            own_expected = np.stack(own_frames)
+            start.wait()
+            for round_ in range(3):
+                np.testing.assert_array_equal(np.asarray(shared.mean(axis=0)), shared_expected.mean(axis=0))
+                np.testing.assert_array_equal(np.asarray(shared.max(axis=(1, 2))), shared_expected.max(axis=(1, 2)))
+                np.testing.assert_array_equal(shared.sum(), shared_expected.sum())
+                np.testing.assert_array_equal(np.asarray(shared * 2.5 - shared[0]),
+                                              shared_expected * 2.5 - shared_expected[0])
+                np.testing.assert_array_equal(np.asarray(shared[[4, 1]]), shared_expected[[4, 1]])
+                # Writes into the thread's own frames, read back through NumPy.
+                own += float(seed)
+                own_expected += float(seed)
+                np.testing.assert_array_equal(np.stack(own_frames), own_expected)
+                own.fill(float(round_ + seed))
+                assert all((f == round_ + seed).all() for f in own_frames)
+                assert own.sum() == np.float32(FRAMES * ROWS * COLS * (round_ + seed))
+                own_expected[...] = round_ + seed
+        except BaseException as error:  # reported by the main thread
+            failures.append(error)
+
+    threads = [threading.Thread(target=work, args=(seed,)) for seed in range(1, 5)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not failures, failures[0]
+
+
+def child_results(queue):
+    fs = frames()
+    stack = tv.TavrelRef(fs)
+    stacked = np.stack(fs)
+    queue.put([np.array_equal(np.asarray(stack.mean(axis=0)), stacked.mean(axis=0), equal_nan=True),
+               bool(np.asarray(stack.sum(axis=(1, 2))).tobytes() == stacked.sum(axis=(1, 2)).tobytes()),
+               np.array_equal(np.asarray(stack * 3), stacked * 3, equal_nan=True)])
+
+
+# Python warns of any fork after a thread has started, the pool's too.
+@pytest.mark.filterwarnings("ignore:This process .* is multi-threaded:DeprecationWarning")
+def test_a_forked_child_computes_correctly():
+    tv.set_num_threads(2)
+    fs = frames()
+    np.testing.assert_array_equal(np.asarray(tv.TavrelRef(fs) * 3), np.stack(fs) * 3)  # the pool exists now
+    context = multiprocessing.get_context("fork")
+    queue = context.Queue()
+    child = context.Process(target=child_results, args=(queue,))
+    child.start()
+    results = queue.get(timeout=120)
+    child.join(timeout=120)
+    assert child.exitcode == 0
+    assert results == [True, True, True]
