@@ -6,17 +6,22 @@ import builtins
 import collections.abc
 import enum
 import numpy
+import types
 import typing
-__all__: list[str] = ['DType', 'Double2', 'Double3', 'Double4', 'Float2', 'Float3', 'Float4', 'OperandTypeError', 'SOArray', 'SOArrayRef', 'SOArrayView', 'Tavrel', 'TavrelRef', 'TavrelView', 'builtins.bool', 'char', 'complex128', 'complex256', 'complex64', 'float32', 'float64', 'get_num_threads', 'int16', 'int32', 'int64', 'int8', 'set_num_threads', 'uint16', 'uint32', 'uint64', 'uint8', 'vdouble2', 'vdouble3', 'vdouble4', 'vfloat2', 'vfloat3', 'vfloat4']
+__all__: list[str] = ['DType', 'Double2', 'Double3', 'Double4', 'Float2', 'Float3', 'Float4', 'OperandTypeError', 'SOArray', 'SOArrayRef', 'SOArrayView', 'Tavrel', 'TavrelRef', 'TavrelView', 'builtins.bool', 'char', 'complex128', 'complex256', 'complex64', 'float16', 'float32', 'float64', 'get_num_threads', 'int16', 'int32', 'int64', 'int8', 'set_num_threads', 'uint16', 'uint32', 'uint64', 'uint8', 'vdouble2', 'vdouble3', 'vdouble4', 'vfloat2', 'vfloat3', 'vfloat4']
 class DType(enum.Enum):
     """
     Type enumerators supported by tavrel.
     """
     bool = 0
     char = 1
+    """
+    numpy.dtype.char of the member's NumPy dtype.
+    """
     complex128 = 13
     complex256 = 14
     complex64 = 12
+    float16 = 21
     float32 = 10
     float64 = 11
     int16 = 7
@@ -36,16 +41,113 @@ class DType(enum.Enum):
     @classmethod
     def __new__(cls, value):
         ...
+    def __eq__(self, other: typing.Any) -> typing.Any:
+        ...
+    def __hash__(self) -> int:
+        ...
+    @property
+    def alignment(self) -> int:
+        """
+        numpy.dtype.alignment of the member's NumPy dtype.
+        """
+    @property
+    def base(self) -> numpy.dtype[typing.Any]:
+        """
+        numpy.dtype.base of the member's NumPy dtype.
+        """
+    @property
+    def byteorder(self) -> builtins.str:
+        """
+        numpy.dtype.byteorder of the member's NumPy dtype.
+        """
+    @property
+    def descr(self) -> list[tuple[typing.Any, ...]]:
+        """
+        numpy.dtype.descr of the member's NumPy dtype.
+        """
     @property
     def dtype(self) -> numpy.dtype[typing.Any]:
         """
         NumPy's dtype of the element type (the dtype of its export).
+        """
+    @property
+    def fields(self) -> types.MappingProxyType[builtins.str, tuple[typing.Any, ...]] | None:
+        """
+        numpy.dtype.fields of the member's NumPy dtype.
+        """
+    @property
+    def hasobject(self) -> builtins.bool:
+        """
+        numpy.dtype.hasobject of the member's NumPy dtype.
+        """
+    @property
+    def isbuiltin(self) -> int:
+        """
+        numpy.dtype.isbuiltin of the member's NumPy dtype.
+        """
+    @property
+    def isnative(self) -> builtins.bool:
+        """
+        numpy.dtype.isnative of the member's NumPy dtype.
+        """
+    @property
+    def itemsize(self) -> int:
+        """
+        numpy.dtype.itemsize of the member's NumPy dtype.
+        """
+    @property
+    def kind(self) -> builtins.str:
+        """
+        numpy.dtype.kind of the member's NumPy dtype.
+        """
+    @property
+    def metadata(self) -> types.MappingProxyType[builtins.str, typing.Any] | None:
+        """
+        numpy.dtype.metadata of the member's NumPy dtype.
+        """
+    @property
+    def names(self) -> tuple[builtins.str, ...] | None:
+        """
+        numpy.dtype.names of the member's NumPy dtype.
+        """
+    @property
+    def ndim(self) -> int:
+        """
+        numpy.dtype.ndim of the member's NumPy dtype.
+        """
+    @property
+    def num(self) -> int:
+        """
+        numpy.dtype.num of the member's NumPy dtype.
+        """
+    @property
+    def shape(self) -> tuple[int, ...]:
+        """
+        numpy.dtype.shape of the member's NumPy dtype.
+        """
+    @property
+    def str(self) -> builtins.str:
+        """
+        numpy.dtype.str of the member's NumPy dtype.
+        """
+    @property
+    def subdtype(self) -> tuple[numpy.dtype[typing.Any], tuple[int, ...]] | None:
+        """
+        numpy.dtype.subdtype of the member's NumPy dtype.
+        """
+    @property
+    def type(self) -> builtins.type[numpy.generic]:
+        """
+        numpy.dtype.type of the member's NumPy dtype.
         """
 class Float2:
     """
     A simple 2 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Float2) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -71,6 +173,9 @@ class Float3:
     A simple 3 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Float3) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -102,6 +207,9 @@ class Float4:
     A simple 4 float vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Float4) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -139,6 +247,9 @@ class Double2:
     A simple 2 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Double2) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -164,6 +275,9 @@ class Double3:
     A simple 3 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Double3) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -195,6 +309,9 @@ class Double4:
     A simple 4 double vector.
     """
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __eq__(self, arg0: Double4) -> builtins.bool:  # type: ignore[override]
         ...
     def __init__(self, arg0: typing.SupportsFloat | typing.SupportsIndex, arg1: typing.SupportsFloat | typing.SupportsIndex, arg2: typing.SupportsFloat | typing.SupportsIndex, arg3: typing.SupportsFloat | typing.SupportsIndex) -> None:
@@ -230,6 +347,9 @@ class Double4:
 class TavrelView:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> Tavrel:
         ...
     def __add__(self, arg0: typing.Any) -> Tavrel:
@@ -417,6 +537,11 @@ class TavrelView:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -443,7 +568,9 @@ class TavrelView:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
@@ -455,6 +582,9 @@ class TavrelView:
 class TavrelRef:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> Tavrel:
         ...
     def __add__(self, arg0: typing.Any) -> Tavrel:
@@ -648,6 +778,11 @@ class TavrelRef:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -674,7 +809,9 @@ class TavrelRef:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
@@ -686,6 +823,9 @@ class TavrelRef:
 class Tavrel:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> Tavrel:
         ...
     def __add__(self, arg0: typing.Any) -> Tavrel:
@@ -879,6 +1019,11 @@ class Tavrel:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -905,7 +1050,9 @@ class Tavrel:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
@@ -917,6 +1064,9 @@ class Tavrel:
 class SOArrayView:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> SOArray:
         ...
     def __add__(self, arg0: typing.Any) -> SOArray:
@@ -1104,6 +1254,11 @@ class SOArrayView:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -1130,7 +1285,9 @@ class SOArrayView:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
@@ -1142,6 +1299,9 @@ class SOArrayView:
 class SOArrayRef:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> SOArray:
         ...
     def __add__(self, arg0: typing.Any) -> SOArray:
@@ -1335,6 +1495,11 @@ class SOArrayRef:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -1361,7 +1526,9 @@ class SOArrayRef:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
@@ -1373,6 +1540,9 @@ class SOArrayRef:
 class SOArray:
     __array_priority__: typing.ClassVar[float] = 100.0
     __hash__: typing.ClassVar[None] = None  # type: ignore[assignment]
+    @staticmethod
+    def __init_subclass__(*args, **kwargs):
+        ...
     def __abs__(self) -> SOArray:
         ...
     def __add__(self, arg0: typing.Any) -> SOArray:
@@ -1566,6 +1736,11 @@ class SOArray:
         Convert the array to a *View type for use in view-only APIs (like kernels).
         """
     @property
+    def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
+        """
+        NumPy's dtype of the elements (the dtype of the export).
+        """
+    @property
     def dtype(self) -> DType:
         """
         The data type of the underlying elements.
@@ -1592,7 +1767,9 @@ class SOArray:
         """
     @property
     def shape(self) -> tuple[int, ...]:
-        ...
+        """
+        The extent of each axis.
+        """
     @property
     def size(self) -> int:
         """
@@ -1616,6 +1793,7 @@ char: DType
 complex128: DType
 complex256: DType
 complex64: DType
+float16: DType
 float32: DType
 float64: DType
 int16: DType
