@@ -18,6 +18,7 @@
 #include "iteration.hpp"
 #include "lifetime.hpp"
 #include "numpy_interop.hpp"
+#include "numpy_protocols.hpp"
 #include "operators.hpp"
 #include "pickling.hpp"
 #include "reductions.hpp"
@@ -37,31 +38,6 @@ py::typing::Tuple<py::int_, py::ellipsis> axis_tuple(const Array& a, const tavre
     py::tuple out(static_cast<std::size_t>(a.ndim()));
     for (std::int64_t k = 0; k < a.ndim(); ++k) out[static_cast<std::size_t>(k)] = py::int_(values[k]);
     return py::reinterpret_steal<py::typing::Tuple<py::int_, py::ellipsis>>(out.release());
-}
-
-// A new ndarray with the elements of obj when obj is an array of this module, else obj.
-py::object exported_if_module_array(const py::handle& obj);
-
-inline py::object array_ufunc(const py::object& ufunc, const std::string& method, const py::args& args,
-                              const py::kwargs& kwargs) {
-    // "at" works in place on its operand, which an exported copy cannot be.
-    if (method == "at") return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    if (kwargs.contains("out")) {
-        py::object out = kwargs["out"];
-        py::tuple outs = py::isinstance<py::tuple>(out) ? py::reinterpret_borrow<py::tuple>(out) : py::make_tuple(out);
-        for (const py::handle o : outs)
-            if (is_module_array(o)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    }
-    // Every other argument NumPy looks for overrides in (inputs, where=) is
-    // exported, so that NumPy does not come back here for it.
-    py::list inputs;
-    for (const py::handle x : args) inputs.append(exported_if_module_array(x));
-    py::dict keywords;
-    for (const auto& [name, value] : kwargs)
-        keywords[name] = name.equal(py::str("out")) ? py::reinterpret_borrow<py::object>(value)
-                                                    : exported_if_module_array(value);
-    py::object target = method == "__call__" ? ufunc : ufunc.attr(method.c_str());
-    return target(*py::tuple(inputs), **keywords);
 }
 
 template <class Array>
@@ -150,6 +126,11 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         [](const Array& /*self*/, const py::object& ufunc, const std::string& method, const py::args& args,
            const py::kwargs& kwargs) { return array_ufunc(ufunc, method, args, kwargs); },
         py::arg("ufunc"), py::arg("method"));
+    cls.def(
+        "__array_function__",
+        [](const Array& /*self*/, const py::object& func, const py::object& types, const py::tuple& args,
+           const py::dict& kwargs) { return array_function(func, types, args, kwargs); },
+        py::arg("func"), py::arg("types"), py::arg("args"), py::arg("kwargs"));
     register_more_operators(cls);
     register_pickling<Array>(cls);
     install_item_slots<Array>(cls);
