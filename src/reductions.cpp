@@ -28,6 +28,9 @@ const char* ufunc_name(Reduction op) {
     switch (op) {
         case Reduction::max: return "maximum";
         case Reduction::min: return "minimum";
+        case Reduction::prod: return "multiply";
+        case Reduction::any: return "logical_or";
+        case Reduction::all: return "logical_and";
         default: return "add";
     }
 }
@@ -37,6 +40,9 @@ const char* method_name(Reduction op) {
         case Reduction::sum: return "sum";
         case Reduction::mean: return "mean";
         case Reduction::max: return "max";
+        case Reduction::prod: return "prod";
+        case Reduction::any: return "any";
+        case Reduction::all: return "all";
         default: return "min";
     }
 }
@@ -62,12 +68,18 @@ std::int64_t reduced_count(const Operand& in, ReduceAxes axes) {
 
 // The element type a reduction computes in, by NumPy's rules: integer sums
 // widen to 64 bits unless an output is given, in which case the output's type
-// and the operand's promote; integer means compute in float64.
+// and the operand's promote; integer means compute in float64; products
+// follow sums; any and all compute in bool.
 DType computing_type(Reduction op, DType in, std::optional<DType> dtype, const Operand* out) {
     if (op == Reduction::min || op == Reduction::max) {
         if (kind_of(in) == Kind::vector) unsupported(op, in);
         return in;
     }
+    if (op == Reduction::any || op == Reduction::all) {
+        if (!is_numeric(in)) unsupported(op, in);
+        return DType::bool_;
+    }
+    if (op == Reduction::prod && kind_of(dtype.value_or(in)) == Kind::vector) unsupported(op, dtype.value_or(in));
     if (kind_of(in) == Kind::character) unsupported(op, in);
     DType compute = in;
     if (dtype) {
@@ -76,7 +88,7 @@ DType computing_type(Reduction op, DType in, std::optional<DType> dtype, const O
         compute = DType::float64;
     } else if (out) {
         compute = out->dtype == in ? in : promote(out->dtype, in);
-    } else if (op == Reduction::sum) {
+    } else if (op == Reduction::sum || op == Reduction::prod) {
         if (in == DType::bool_ || kind_of(in) == Kind::signed_int) compute = DType::int64;
         else if (kind_of(in) == Kind::unsigned_int) compute = DType::uint64;
     }
@@ -205,6 +217,14 @@ Kernels sum_kernels(DType acc, DType in) {
         return dispatch(in, widening);
     }
     return {};
+}
+
+Kernels prod_kernels(DType t) {
+    auto by_type = [&]<class T>() -> Kernels {
+        if constexpr (is_vector_v<T> || std::is_same_v<T, char>) return {};
+        else return {&prod_run<T>, &prod_slice<T>};
+    };
+    return dispatch(t, by_type);
 }
 
 template <bool Max>
@@ -393,6 +413,7 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
     if (op == Reduction::mean && initial) throw type_error("mean takes no initial value");
     ElementBuffer start{};
     if (initial) scalar_to_element(*initial, compute, start.bytes);
+    else if (op == Reduction::prod || op == Reduction::all) scalar_to_element(Scalar(std::int64_t{1}), compute, start.bytes);
     if (extreme && count == 0 && !initial)
         throw std::invalid_argument(std::string("zero-size array to reduction operation ") + ufunc_name(op) +
                                     " which has no identity");
@@ -431,6 +452,12 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
         for (std::int64_t k = 0; k < in.ndim; ++k) rest_acc.shape[k] = rest.shape[k];
         const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
         if (rest.size() > 0) accumulate(rest_acc, rest, k, nullptr, false);
+    } else if (op == Reduction::prod || op == Reduction::any || op == Reduction::all) {
+        fill_operand(acc, start.bytes);
+        const Kernels k = op == Reduction::prod ? prod_kernels(compute)
+                          : op == Reduction::any ? sum_kernels(DType::bool_, DType::bool_)
+                                                 : Kernels{&all_run, &all_slice};
+        accumulate(spread_acc, in, k, in.dtype == compute ? nullptr : conversion(in.dtype, compute), false);
     } else {
         fill_operand(acc, start.bytes);
         const Kernels direct = sum_kernels(compute, in.dtype);

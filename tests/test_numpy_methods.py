@@ -142,3 +142,73 @@ def test_other_functions_run_on_exported_copies():
     for func in (np.median, np.sort, lambda v: np.cov(v[0]), lambda v: np.percentile(v, 30), np.linalg.norm, np.unique,
                  lambda v: np.pad(v, 1), np.isnan, lambda v: np.concatenate([v, nd]), lambda v: np.inner(v[0], v[1])):
         np.testing.assert_array_equal(func(x), func(nd), strict=True)
+
+
+# ---- the computed methods ----
+
+METHOD_DTYPES = [np.bool_, np.uint8, np.int16, np.int64, np.float32, np.float64, np.complex64, np.complex128]
+
+
+def method_forms(dtype, shape=(3, 4)):
+    nd = sample(dtype, shape, seed=4)
+    if np.dtype(dtype).kind == "f":
+        nd.flat[[1, 6]] = [np.nan, -0.0]
+    if np.dtype(dtype).kind in "iu":
+        nd = nd % 7  # products that do not overflow every row
+    return forms(nd)
+
+
+def check_same(got, want, label, fused=False):
+    """got equals NumPy's want in value and type. fused: complex products, which NumPy's vector loop computes with
+    fused multiply-adds on CPUs that have them (as for the * operator, the values may differ in the last bit)."""
+    if fused and np.asarray(want).dtype.kind == "c":
+        np.testing.assert_allclose(np.asarray(got), want, rtol=1e-6, err_msg=label)
+        assert np.asarray(got).dtype == np.asarray(want).dtype or np.ndim(want) == 0, label
+        return
+    if isinstance(want, np.ndarray) and want.ndim > 0:
+        assert not isinstance(got, np.ndarray), label
+        np.testing.assert_array_equal(np.asarray(got), want, strict=True, err_msg=label)
+    else:
+        assert not isinstance(got, (np.ndarray, tv.Tavrel, tv.SOArray)), label
+        np.testing.assert_array_equal(np.asarray(got), want, err_msg=label)
+        assert type(got) in (bool, int, float, complex) or isinstance(got, np.clongdouble), label
+
+
+def axis_cases(nd):
+    return [{}, {"axis": 0}, {"axis": -1}, {"axis": None, "keepdims": True}, {"axis": (0, nd.ndim - 1)},
+            {"axis": 0, "keepdims": True}]
+
+
+REDUCING = ["prod", "any", "all"]
+
+
+@pytest.mark.parametrize("dtype", METHOD_DTYPES, ids=lambda d: np.dtype(d).name)
+@pytest.mark.parametrize("name", REDUCING)
+def test_reducing_methods_equal_numpy(name, dtype):
+    for label, a, nd in method_forms(dtype):
+        for kw in axis_cases(nd):
+            want = getattr(nd, name)(**kw)
+            check_same(getattr(a, name)(**kw), want, f"{label} {kw}", fused=name == "prod")
+            check_same(getattr(np, name)(a, **kw), want, f"np {label} {kw}", fused=name == "prod")
+    empty = sample(dtype, (3, 0))
+    for label, a, nd in forms(empty):
+        for kw in ({}, {"axis": 0}, {"axis": -1}):
+            check_same(getattr(a, name)(**kw), getattr(nd, name)(**kw), f"{label} {kw}")
+
+
+def test_reducing_methods_keywords_and_out():
+    nd = sample(np.int8, (3, 4), seed=5)
+    x = tv.TavrelRef([nd, nd + 1])
+    stacked = np.stack([nd, nd + 1])
+    check_same(x.prod(axis=1, dtype=np.float32), stacked.prod(axis=1, dtype=np.float32), "dtype")
+    check_same(x.prod(initial=2), stacked.prod(initial=2), "initial")
+    out = tv.SOArrayRef([np.zeros(4, np.int8), np.zeros(4, np.int8)])
+    assert x.prod(axis=1, out=out) is out
+    np.testing.assert_array_equal(np.asarray(out), stacked.prod(axis=1, dtype=np.int8))
+    flags = tv.Tavrel([2, 3], tv.float64)
+    assert np.any(x, axis=2, out=flags) is flags
+    np.testing.assert_array_equal(np.asarray(flags), stacked.any(axis=2).astype(float))
+    for call in (lambda: x.any(dtype=bool), lambda: x.all(initial=True), lambda: x.prod(axis=3),
+                 lambda: x.any(where=stacked > 0)):
+        with pytest.raises((TypeError, np.exceptions.AxisError)):
+            call()

@@ -39,8 +39,9 @@ inline constexpr std::int64_t kMaxAxes = 10;
 inline constexpr std::int64_t kMaxBlocks = 10;
 using AxisTable = std::array<std::int64_t, kMaxAxes>;
 
-// The reductions of the members reduce() and reduce_into().
-enum class Reduction { sum, mean, min, max };
+// The reductions of the members reduce() and reduce_into(): NumPy's sum,
+// mean, min, max, prod, any and all.
+enum class Reduction { sum, mean, min, max, prod, any, all };
 
 // The axes a reduction removes (bit k for axis k) and whether they stay as
 // axes of extent 1.
