@@ -12,6 +12,7 @@
 #include <string>
 
 #include "array_caster.hpp"
+#include "array_methods.hpp"
 #include "dtype_like.hpp"
 #include "indexing.hpp"
 #include "item_slots.hpp"
@@ -88,6 +89,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         py::arg("dtype") = py::none(),
         "Transfer a host array to device. If already on device, return the same array.");
     register_reductions<Array>(cls);
+    register_computed_methods<Array>(cls);
 
     def_binary_operator<tavrel::BinOp::add, &PyNumberMethods::nb_add>(cls, "__add__", "__radd__");
     def_binary_operator<tavrel::BinOp::sub, &PyNumberMethods::nb_subtract>(cls, "__sub__", "__rsub__");

@@ -5,6 +5,8 @@
 // accumulator element or, when the innermost axis is kept, added element by
 // element into a run of accumulators, so that an outer axis is reduced slice
 // after slice in order, as NumPy reduces it.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -526,7 +528,62 @@ void ArrayImpl<L, S>::reduce_into(Reduction op, ReduceAxes axes, std::optional<D
     engine::reduce(op, in, axes, compute, target, false, initial);
 }
 
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::variance(ReduceAxes axes, std::optional<DType> dtype,
+                                                          std::int64_t ddof, bool standard_deviation) const {
+    const engine::Operand in = engine::describe(*this);
+    engine::check_axes(in, axes);
+    const char* name = standard_deviation ? "std" : "var";
+    // The squares of complex256 deviations would be extended-precision reals, which are no element type.
+    if (!is_numeric(in.dtype) || in.dtype == DType::complex256)
+        throw type_error(std::string("operation '") + name + "' is not supported for element type " +
+                         to_string(in.dtype));
+    // NumPy's mean with the reduced axes kept, then the deviations from it,
+    // squared (real and imaginary parts squared and added, for complex ones).
+    const Owner mean = reduce(Reduction::mean, ReduceAxes{axes.mask, true}, dtype);
+    Owner deviations = this->binary(BinOp::sub, ArrayOperand(mean));
+    const DType deviation_type = deviations.dtype();
+    const DType square_type = deviation_type == DType::complex64    ? DType::float32
+                              : deviation_type == DType::complex128 ? DType::float64
+                                                                    : deviation_type;
+    if (kind_of(square_type) != Kind::floating)
+        throw type_error(std::string("operation '") + name + "' is not supported for element type " +
+                         to_string(deviation_type));
+    Owner squares = make_owner<L>(deviations.shape.data(), deviations.ndim(), square_type);
+    auto square = [&]<class T>() {
+        if constexpr (std::is_floating_point_v<T> || is_complex_v<T>) {
+            const char* p = static_cast<const char*>(deviations.data);
+            char* q = static_cast<char*>(squares.data);
+            for (std::int64_t i = 0, n = deviations.size(); i < n; ++i) {
+                const T d = load<T>(p + i * sizeof(T));
+                if constexpr (is_complex_v<T>) {
+                    using F = typename T::value_type;
+                    const F re = d.real() * d.real(), im = d.imag() * d.imag();
+                    store<F>(q + i * sizeof(F), re + im);
+                } else {
+                    store<T>(q + i * sizeof(T), d * d);
+                }
+            }
+        }
+    };
+    dispatch(deviation_type, square);
+    Owner result = squares.reduce(Reduction::sum, axes, dtype);
+    const std::int64_t count = std::max<std::int64_t>(engine::reduced_count(in, axes) - ddof, 0);
+    engine::divide_by_count(engine::describe(result), count);
+    if (standard_deviation) {
+        auto root = [&]<class T>() {
+            if constexpr (std::is_floating_point_v<T> || is_complex_v<T>) {
+                char* p = static_cast<char*>(result.data);
+                for (std::int64_t i = 0, n = result.size(); i < n; ++i) store<T>(p + i * sizeof(T), std::sqrt(load<T>(p + i * sizeof(T))));
+            }
+        };
+        dispatch(result.dtype(), root);
+    }
+    return result;
+}
+
 #define TAVREL_INSTANTIATE(L, S)                                                                             \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::variance(ReduceAxes, std::optional<DType>, std::int64_t, bool) const; \
     template Scalar ArrayImpl<L, S>::sum() const;                                                            \
     template Scalar ArrayImpl<L, S>::mean() const;                                                           \
     template Scalar ArrayImpl<L, S>::min() const;                                                            \
