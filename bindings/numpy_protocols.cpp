@@ -177,8 +177,15 @@ std::optional<py::object> native_call_into(const py::object& ufunc, const py::ar
 
 py::object array_ufunc(const py::object& ufunc, const std::string& method, const py::args& args,
                        const py::kwargs& kwargs) {
-    if (method == "__call__")
+    if (method == "__call__") {
         if (auto written = native_call_into(ufunc, args, kwargs)) return *written;
+        // The conjugate of an array of the module is one of its methods (NumPy's
+        // ufunc gives int8 for bool, which stays NumPy's).
+        if (args.size() == 1 && kwargs.empty() && is_module_array(args[0]) &&
+            ufunc.attr("__name__").cast<std::string>() == "conjugate" &&
+            !dtype_of(args[0]).equal(numpy().attr("dtype")("bool")))
+            return args[0].attr("conj")();
+    }
     py::object target = method == "__call__" ? ufunc : ufunc.attr(method.c_str());
     if (method == "at" && args.size() >= 1 && is_module_array(args[0])) {
         // "at" works in place on its first operand: on a copy, which is then written back.
