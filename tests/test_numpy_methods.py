@@ -342,7 +342,7 @@ def test_method_argument_errors():
             (lambda: x.argmax(axis=True), TypeError, "must be an integer"),
             (lambda: x.std(ddof="1"), TypeError, "must be an integer"),
             (lambda: x.var(where=x > 1), TypeError, "where"),
-            (lambda: x.clip(0, "1"), TypeError, ""),
+            (lambda: x.clip(0, "1"), TypeError, "bound must be a number or an array, not str"),
             (lambda: x.clip(0, 1, casting="no"), TypeError, "unexpected keyword"),
             (lambda: x.copy(order="F"), ValueError, "order"),
             (lambda: x.cumsum(out=np.zeros(3)), ValueError, "non-broadcastable"),
