@@ -82,7 +82,8 @@ double power_of_ten(std::int64_t n) {
     static const double small[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     if (n < 9) return small[n];
     double p = 1e9;
-    while (n-- > 9) p *= 10.;
+    // Past 1e308 the power is infinite; stop there rather than count a huge n down.
+    while (n-- > 9 && std::isfinite(p)) p *= 10.;
     return p;
 }
 

@@ -337,6 +337,7 @@ def test_method_argument_errors():
             (lambda: x.item(1.5), TypeError, "must be an integer"),
             (lambda: x.round(1.5), TypeError, "must be an integer"),
             (lambda: x.round(decimals="1"), TypeError, "must be an integer"),
+            (lambda: x.round(2**40), OverflowError, "greater than maximum"),
             (lambda: x.cumsum(axis=(0, 1)), TypeError, "axis must be an integer or None"),
             (lambda: x.cumsum(axis=3), np.exceptions.AxisError, "out of bounds"),
             (lambda: x.argmax(axis=True), TypeError, "must be an integer"),
@@ -354,6 +355,8 @@ def test_method_argument_errors():
     np.testing.assert_array_equal(np.asarray(clipped), np.clip(np.asarray(x), np.zeros(3), [4, 5, 6]), strict=True)
     with pytest.raises(TypeError, match="not supported for element type complex256"):
         tv.Tavrel([2], tv.complex256).var()
+    # A huge number of decimals overflows the power of ten, as in NumPy.
+    np.testing.assert_array_equal(np.asarray(x.round(400)), np.round(np.asarray(x), 400))
 
 
 def test_python_integer_bounds_beyond_the_range_clip_as_numpy():
