@@ -381,7 +381,15 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
     const bool numpy_function = !name.empty() && py::hasattr(np, name.c_str()) && py::object(np.attr(name.c_str())).is(func);
     if (numpy_function && args.size() >= 1) {
         if (const auto method = method_of_function(name))
-            if (is_module_array(args[0]) && py::hasattr(args[0], *method)) return call_method(args, kwargs, *method);
+            if (is_module_array(args[0]) && py::hasattr(args[0], *method)) {
+                try {
+                    return call_method(args, kwargs, *method);
+                } catch (py::error_already_set& e) {
+                    // What the method refuses (a result type no array here holds, an
+                    // argument form it does not take) NumPy computes or refuses itself.
+                    if (!e.matches(PyExc_TypeError)) throw;
+                }
+            }
         if (reads_only_shape_and_dtype(name)) {
             py::dict stand_in_kwargs;
             for (const auto& [key, value] : kwargs) stand_in_kwargs[key] = stand_in_deep(value);

@@ -359,6 +359,15 @@ def test_method_argument_errors():
     np.testing.assert_array_equal(np.asarray(x.round(400)), np.round(np.asarray(x), 400))
 
 
+def test_numpy_functions_keep_working_where_the_methods_refuse():
+    flags = np.array([True, False, True])
+    np.testing.assert_array_equal(np.round(tv.TavrelRef(flags)[0]), np.round(flags), strict=True)
+    extended = np.array([1 + 2j, 3 - 1j], np.clongdouble)
+    np.testing.assert_array_equal(np.var(tv.SOArrayRef(extended)[0]), np.var(extended), strict=True)
+    data = np.arange(5.0)
+    np.testing.assert_array_equal(np.std(tv.TavrelRef(data)[0], ddof=0.5), np.std(data, ddof=0.5), strict=True)
+
+
 def test_python_integer_bounds_beyond_the_range_clip_as_numpy():
     nd = np.arange(10, dtype=np.uint8) * 25
     x = tv.TavrelRef(nd.copy())[0]
