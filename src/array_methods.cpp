@@ -54,6 +54,7 @@ template <class T>
 bool is_nan_value(const T& v) {
     if constexpr (is_complex_v<T>) return std::isnan(v.real()) || std::isnan(v.imag());
     else if constexpr (std::is_floating_point_v<T>) return std::isnan(v);
+    else if constexpr (is_half_v<T>) return is_nan(v);
     else return false;
 }
 
@@ -62,7 +63,9 @@ bool is_nan_value(const T& v) {
 template <bool Max, class T>
 bool replaces(const T& v, const T& held) {
     if (is_nan_value(held)) return false;
-    if constexpr (is_complex_v<T>) {
+    if constexpr (is_half_v<T>) {
+        return replaces<Max>(half_to_float(v), half_to_float(held));
+    } else if constexpr (is_complex_v<T>) {
         if (is_nan_value(v)) return true;
         if constexpr (Max) return v.real() > held.real() || (v.real() == held.real() && v.imag() > held.imag());
         else return v.real() < held.real() || (v.real() == held.real() && v.imag() < held.imag());
@@ -73,6 +76,13 @@ bool replaces(const T& v, const T& held) {
         if constexpr (Max) return v > held;
         else return v < held;
     }
+}
+
+// Whether a and b hold equal values (halves compared as the floats they are).
+template <class T>
+bool same_value(const T& a, const T& b) {
+    if constexpr (is_half_v<T>) return half_to_float(a) == half_to_float(b);
+    else return a == b;
 }
 
 template <class T> struct RealPart { using type = T; };
@@ -172,6 +182,19 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::round(std::int64_t decimals) co
                 else v = std::nearbyint(v / f) * f;
                 store<F>(p + i * sizeof(F), v);
             }
+        } else if constexpr (is_half_v<T>) {
+            // NumPy scales, rounds and scales back in half precision: the factor
+            // and each step's result are halves (a product beyond 65504 is infinite).
+            const float f = half_to_float(float_to_half(static_cast<float>(factor)));
+            const auto half_step = [](float v) { return half_to_float(float_to_half(v)); };
+            char* p = static_cast<char*>(work.data);
+            for (std::int64_t i = 0, n = work.size(); i < n; ++i) {
+                float v = half_to_float(load<Half>(p + i * sizeof(Half)));
+                if (decimals == 0) v = std::nearbyint(v);
+                else if (decimals > 0) v = half_step(std::nearbyint(half_step(v * f)) / f);
+                else v = half_step(std::nearbyint(half_step(v / f)) * f);
+                store<Half>(p + i * sizeof(Half), float_to_half(v));
+            }
         }
     };
     dispatch(work.dtype(), round_all);
@@ -205,6 +228,21 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::clip(const std::optional<Scalar
                     for (std::int64_t j = 0; j < n; ++j)
                         store<T>(p[0] + j * s[0], engine::clipped<T>(load<T>(p[1] + j * s[1]), low ? &lo : nullptr,
                                                                       high ? &hi : nullptr));
+                });
+            } else if constexpr (is_half_v<T>) {
+                // Halves are clipped as the floats they are; a value or bound comes back exactly.
+                const auto bound = [](bool given, const engine::ElementBuffer& value, float absent) {
+                    return given ? half_to_float(load<Half>(reinterpret_cast<const char*>(value.bytes))) : absent;
+                };
+                const float lowest = bound(low.has_value(), low_value, -std::numeric_limits<float>::infinity());
+                const float highest = bound(high.has_value(), high_value, std::numeric_limits<float>::infinity());
+                engine::walk(frame, [lowest, highest](char* const* p, std::int64_t n, const std::int64_t* s) {
+                    for (std::int64_t j = 0; j < n; ++j) {
+                        float v = half_to_float(load<Half>(p[1] + j * s[1]));
+                        v = (v > lowest || v != v) ? v : lowest;
+                        v = (v < highest || v != v) ? v : highest;
+                        store<Half>(p[0] + j * s[0], float_to_half(v));
+                    }
                 });
             } else {
                 // An absent bound is the type's own limit, which binds nothing; written
@@ -293,7 +331,7 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::arg_extreme(bool max, std::opti
                 const engine::Operand* ops[] = {&source};
                 auto holds = [&](const char* q) {
                     const T v = load<T>(q);
-                    return nan ? engine::is_nan_value(v) : v == target;
+                    return nan ? engine::is_nan_value(v) : engine::same_value(v, target);
                 };
                 engine::walk(engine::make_frame(ops, 1), [&](char* const* p, std::int64_t n, const std::int64_t* s) {
                     // Chunks are tested whole (a loop without early exit, which vectorises)
@@ -306,9 +344,9 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::arg_extreme(bool max, std::opti
                         if (nan) {
                             for (std::int64_t j = 0; j < m; ++j) hits += engine::is_nan_value(load<T>(q + j * s[0]));
                         } else if (s[0] == sizeof(T)) {
-                            for (std::int64_t j = 0; j < m; ++j) hits += load<T>(q + j * sizeof(T)) == target;
+                            for (std::int64_t j = 0; j < m; ++j) hits += engine::same_value(load<T>(q + j * sizeof(T)), target);
                         } else {
-                            for (std::int64_t j = 0; j < m; ++j) hits += load<T>(q + j * s[0]) == target;
+                            for (std::int64_t j = 0; j < m; ++j) hits += engine::same_value(load<T>(q + j * s[0]), target);
                         }
                         if (hits == 0) continue;
                         for (std::int64_t j = 0; j < m && flat < 0; ++j)

@@ -389,12 +389,14 @@ template <class Acc, class In>
 // ---- products and conjunctions ----
 
 // One multiplication as NumPy's multiply computes it: bool as logical and,
-// integers wrapping, complex values without recovery of infinities.
+// integers wrapping, complex values without recovery of infinities, halves in
+// float rounded to a half.
 template <class T>
 inline T times(const T& a, const T& b) noexcept {
     if constexpr (std::is_same_v<T, bool>) return a && b;
     else if constexpr (std::is_integral_v<T>) return static_cast<T>(static_cast<wrap_t<T>>(a) * static_cast<wrap_t<T>>(b));
     else if constexpr (is_complex_v<T>) return complex_mul(a, b);
+    else if constexpr (is_half_v<T>) return float_to_half(half_to_float(a) * half_to_float(b));
     else return a * b;
 }
 

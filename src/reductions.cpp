@@ -711,8 +711,10 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::variance(ReduceAxes axes, std::
     const engine::Operand in = engine::describe(*this);
     engine::check_axes(in, axes);
     const char* name = standard_deviation ? "std" : "var";
-    // The squares of complex256 deviations would be extended-precision reals, which are no element type.
-    if (!is_numeric(in.dtype) || in.dtype == DType::complex256)
+    // The squares of complex256 deviations would be extended-precision reals,
+    // which are no element type; NumPy's steps for halves (a half mean, half
+    // deviations) are not reproduced here, so halves need a dtype to compute in.
+    if (!is_numeric(in.dtype) || in.dtype == DType::complex256 || (in.dtype == DType::float16 && !dtype))
         throw operand_type_error(std::string("operation '") + name + "' is not supported for element type " +
                          to_string(in.dtype));
     // NumPy's mean with the reduced axes kept, then the deviations from it,
