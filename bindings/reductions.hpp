@@ -1,7 +1,7 @@
-// The reduction methods of every array class: sum, mean, min and max with
-// NumPy's keywords (axis, dtype, out, keepdims). numpy.sum, numpy.mean,
-// numpy.max, numpy.min, numpy.amax and numpy.amin call these methods with
-// those keywords, so they work on every class too.
+// The reduction methods of every array class: sum, mean, min, max, prod, any
+// and all with NumPy's keywords (axis, dtype, out, keepdims). NumPy's
+// functions of the same names reach these methods through
+// __array_function__, so they work on every class too.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -51,6 +51,7 @@ py::object reduce_call(const Array& a, tavrel::Reduction op, const py::handle& a
             case tavrel::Reduction::mean: return reduced_value(a.mean());
             case tavrel::Reduction::min: return reduced_value(a.min());
             case tavrel::Reduction::max: return reduced_value(a.max());
+            default: break;
         }
     }
     const tavrel::ReduceAxes axes = parse_reduce_axes(axis, a.ndim(), keepdims != 0);
@@ -80,12 +81,13 @@ void register_reductions(Class& cls) {
             py::arg("axis") = py::none(), py::arg("dtype") = py::none(), py::arg("out") = py::none(),
             py::arg("keepdims") = false, doc);
     };
-    auto without_dtype = [&cls](const char* name, Reduction op, const char* doc) {
+    auto without_dtype = [&cls](const char* name, Reduction op, const char* doc, bool accepts_initial = true) {
         cls.def(
             name,
-            [op, name](const Array& a, const py::object& axis, const py::object& out, const py::object& keepdims,
-                       const py::kwargs& kwargs) {
-                return Result{reduce_call(a, op, axis, py::none(), out, keepdims, reduce_keywords(name, kwargs, true))};
+            [op, name, accepts_initial](const Array& a, const py::object& axis, const py::object& out,
+                                        const py::object& keepdims, const py::kwargs& kwargs) {
+                return Result{reduce_call(a, op, axis, py::none(), out, keepdims,
+                                          reduce_keywords(name, kwargs, accepts_initial))};
             },
             py::arg("axis") = py::none(), py::arg("out") = py::none(), py::arg("keepdims") = false, doc);
     };
@@ -93,6 +95,9 @@ void register_reductions(Class& cls) {
     without_dtype("max", Reduction::max, "Maximum of the elements over the given axes, as ndarray.max.");
     without_dtype("min", Reduction::min, "Minimum of the elements over the given axes, as ndarray.min.");
     with_dtype("mean", Reduction::mean, false, "Mean of the elements over the given axes, as ndarray.mean.");
+    with_dtype("prod", Reduction::prod, true, "Product of the elements over the given axes, as ndarray.prod.");
+    without_dtype("any", Reduction::any, "Whether any element over the given axes is true, as ndarray.any.", false);
+    without_dtype("all", Reduction::all, "Whether every element over the given axes is true, as ndarray.all.", false);
 }
 
 }  // namespace pytavrel

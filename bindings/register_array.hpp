@@ -12,12 +12,14 @@
 #include <string>
 
 #include "array_caster.hpp"
+#include "array_methods.hpp"
 #include "dtype_like.hpp"
 #include "indexing.hpp"
 #include "item_slots.hpp"
 #include "iteration.hpp"
 #include "lifetime.hpp"
 #include "numpy_interop.hpp"
+#include "numpy_protocols.hpp"
 #include "operators.hpp"
 #include "pickling.hpp"
 #include "reductions.hpp"
@@ -31,31 +33,6 @@ namespace py = pybind11;
 
 template <class Array>
 using PyArrayClass = py::class_<Array, py::smart_holder>;
-
-// A new ndarray with the elements of obj when obj is an array of this module, else obj.
-py::object exported_if_module_array(const py::handle& obj);
-
-inline py::object array_ufunc(const py::object& ufunc, const std::string& method, const py::args& args,
-                              const py::kwargs& kwargs) {
-    // "at" works in place on its operand, which an exported copy cannot be.
-    if (method == "at") return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    if (kwargs.contains("out")) {
-        py::object out = kwargs["out"];
-        py::tuple outs = py::isinstance<py::tuple>(out) ? py::reinterpret_borrow<py::tuple>(out) : py::make_tuple(out);
-        for (const py::handle o : outs)
-            if (is_module_array(o)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    }
-    // Every other argument NumPy looks for overrides in (inputs, where=) is
-    // exported, so that NumPy does not come back here for it.
-    py::list inputs;
-    for (const py::handle x : args) inputs.append(exported_if_module_array(x));
-    py::dict keywords;
-    for (const auto& [name, value] : kwargs)
-        keywords[name] = name.equal(py::str("out")) ? py::reinterpret_borrow<py::object>(value)
-                                                    : exported_if_module_array(value);
-    py::object target = method == "__call__" ? ufunc : ufunc.attr(method.c_str());
-    return target(*py::tuple(inputs), **keywords);
-}
 
 template <class Array>
 void register_common_array_methods(PyArrayClass<Array>& cls) {
@@ -106,6 +83,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         py::arg("dtype") = py::none(),
         "Transfer a host array to device. If already on device, return the same array.");
     register_reductions<Array>(cls);
+    register_computed_methods<Array>(cls);
 
     def_binary_operator<tavrel::BinOp::add, &PyNumberMethods::nb_add>(cls, "__add__", "__radd__");
     def_binary_operator<tavrel::BinOp::sub, &PyNumberMethods::nb_subtract>(cls, "__sub__", "__rsub__");
@@ -144,6 +122,11 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         [](const Array& /*self*/, const py::object& ufunc, const std::string& method, const py::args& args,
            const py::kwargs& kwargs) { return array_ufunc(ufunc, method, args, kwargs); },
         py::arg("ufunc"), py::arg("method"));
+    cls.def(
+        "__array_function__",
+        [](const Array& /*self*/, const py::object& func, const py::object& types, const py::tuple& args,
+           const py::dict& kwargs) { return array_function(func, types, args, kwargs); },
+        py::arg("func"), py::arg("types"), py::arg("args"), py::arg("kwargs"));
     register_more_operators(cls);
     register_pickling<Array>(cls);
     install_item_slots<Array>(cls);

@@ -299,6 +299,45 @@ template <class Acc, class In>
     }
 }
 
+// ---- products and conjunctions ----
+
+// One multiplication as NumPy's multiply computes it: bool as logical and,
+// integers wrapping, complex values without recovery of infinities.
+template <class T>
+inline T times(const T& a, const T& b) noexcept {
+    if constexpr (std::is_same_v<T, bool>) return a && b;
+    else if constexpr (std::is_integral_v<T>) return static_cast<T>(static_cast<wrap_t<T>>(a) * static_cast<wrap_t<T>>(b));
+    else if constexpr (is_complex_v<T>) return complex_mul(a, b);
+    else return a * b;
+}
+
+// acc *= each value of the run in turn: NumPy multiplies a reduced run in
+// order, one value after the other.
+template <class T>
+[[gnu::always_inline]] inline void prod_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
+    T product = load<T>(acc);
+    for (std::int64_t i = 0; i < n; ++i) product = times(product, load<T>(p + i * s));
+    store<T>(acc, product);
+}
+
+// acc[i] *= x[i].
+template <class T>
+[[gnu::always_inline]] inline void prod_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) store<T>(acc + i * sa, times(load<T>(acc + i * sa), load<T>(p + i * s)));
+}
+
+// acc = acc and every value of the run (bool).
+[[gnu::always_inline]] inline void all_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
+    bool every = load<bool>(acc);
+    for (std::int64_t i = 0; i < n && every; ++i) every = load<bool>(p + i * s);
+    store<bool>(acc, every);
+}
+
+// acc[i] = acc[i] and x[i] (bool).
+[[gnu::always_inline]] inline void all_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) store<bool>(acc + i * sa, load<bool>(acc + i * sa) && load<bool>(p + i * s));
+}
+
 // ---- extremes ----
 
 // Marks in `unordered` the lanes where a or b is NaN, in one instruction. The

@@ -5,6 +5,8 @@
 // accumulator element or, when the innermost axis is kept, added element by
 // element into a run of accumulators, so that an outer axis is reduced slice
 // after slice in order, as NumPy reduces it.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -28,6 +30,9 @@ const char* ufunc_name(Reduction op) {
     switch (op) {
         case Reduction::max: return "maximum";
         case Reduction::min: return "minimum";
+        case Reduction::prod: return "multiply";
+        case Reduction::any: return "logical_or";
+        case Reduction::all: return "logical_and";
         default: return "add";
     }
 }
@@ -37,6 +42,9 @@ const char* method_name(Reduction op) {
         case Reduction::sum: return "sum";
         case Reduction::mean: return "mean";
         case Reduction::max: return "max";
+        case Reduction::prod: return "prod";
+        case Reduction::any: return "any";
+        case Reduction::all: return "all";
         default: return "min";
     }
 }
@@ -62,12 +70,18 @@ std::int64_t reduced_count(const Operand& in, ReduceAxes axes) {
 
 // The element type a reduction computes in, by NumPy's rules: integer sums
 // widen to 64 bits unless an output is given, in which case the output's type
-// and the operand's promote; integer means compute in float64.
+// and the operand's promote; integer means compute in float64; products
+// follow sums; any and all compute in bool.
 DType computing_type(Reduction op, DType in, std::optional<DType> dtype, const Operand* out) {
     if (op == Reduction::min || op == Reduction::max) {
         if (kind_of(in) == Kind::vector) unsupported(op, in);
         return in;
     }
+    if (op == Reduction::any || op == Reduction::all) {
+        if (!is_numeric(in)) unsupported(op, in);
+        return DType::bool_;
+    }
+    if (op == Reduction::prod && kind_of(dtype.value_or(in)) == Kind::vector) unsupported(op, dtype.value_or(in));
     if (kind_of(in) == Kind::character) unsupported(op, in);
     DType compute = in;
     if (dtype) {
@@ -76,7 +90,7 @@ DType computing_type(Reduction op, DType in, std::optional<DType> dtype, const O
         compute = DType::float64;
     } else if (out) {
         compute = out->dtype == in ? in : promote(out->dtype, in);
-    } else if (op == Reduction::sum) {
+    } else if (op == Reduction::sum || op == Reduction::prod) {
         if (in == DType::bool_ || kind_of(in) == Kind::signed_int) compute = DType::int64;
         else if (kind_of(in) == Kind::unsigned_int) compute = DType::uint64;
     }
@@ -205,6 +219,14 @@ Kernels sum_kernels(DType acc, DType in) {
         return dispatch(in, widening);
     }
     return {};
+}
+
+Kernels prod_kernels(DType t) {
+    auto by_type = [&]<class T>() -> Kernels {
+        if constexpr (is_vector_v<T> || std::is_same_v<T, char>) return {};
+        else return {&prod_run<T>, &prod_slice<T>};
+    };
+    return dispatch(t, by_type);
 }
 
 template <bool Max>
@@ -393,6 +415,7 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
     if (op == Reduction::mean && initial) throw type_error("mean takes no initial value");
     ElementBuffer start{};
     if (initial) scalar_to_element(*initial, compute, start.bytes);
+    else if (op == Reduction::prod || op == Reduction::all) scalar_to_element(Scalar(std::int64_t{1}), compute, start.bytes);
     if (extreme && count == 0 && !initial)
         throw std::invalid_argument(std::string("zero-size array to reduction operation ") + ufunc_name(op) +
                                     " which has no identity");
@@ -431,6 +454,12 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
         for (std::int64_t k = 0; k < in.ndim; ++k) rest_acc.shape[k] = rest.shape[k];
         const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
         if (rest.size() > 0) accumulate(rest_acc, rest, k, nullptr, false);
+    } else if (op == Reduction::prod || op == Reduction::any || op == Reduction::all) {
+        fill_operand(acc, start.bytes);
+        const Kernels k = op == Reduction::prod ? prod_kernels(compute)
+                          : op == Reduction::any ? sum_kernels(DType::bool_, DType::bool_)
+                                                 : Kernels{&all_run, &all_slice};
+        accumulate(spread_acc, in, k, in.dtype == compute ? nullptr : conversion(in.dtype, compute), false);
     } else {
         fill_operand(acc, start.bytes);
         const Kernels direct = sum_kernels(compute, in.dtype);
@@ -499,7 +528,62 @@ void ArrayImpl<L, S>::reduce_into(Reduction op, ReduceAxes axes, std::optional<D
     engine::reduce(op, in, axes, compute, target, false, initial);
 }
 
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::variance(ReduceAxes axes, std::optional<DType> dtype,
+                                                          std::int64_t ddof, bool standard_deviation) const {
+    const engine::Operand in = engine::describe(*this);
+    engine::check_axes(in, axes);
+    const char* name = standard_deviation ? "std" : "var";
+    // The squares of complex256 deviations would be extended-precision reals, which are no element type.
+    if (!is_numeric(in.dtype) || in.dtype == DType::complex256)
+        throw type_error(std::string("operation '") + name + "' is not supported for element type " +
+                         to_string(in.dtype));
+    // NumPy's mean with the reduced axes kept, then the deviations from it,
+    // squared (real and imaginary parts squared and added, for complex ones).
+    const Owner mean = reduce(Reduction::mean, ReduceAxes{axes.mask, true}, dtype);
+    Owner deviations = this->binary(BinOp::sub, ArrayOperand(mean));
+    const DType deviation_type = deviations.dtype();
+    const DType square_type = deviation_type == DType::complex64    ? DType::float32
+                              : deviation_type == DType::complex128 ? DType::float64
+                                                                    : deviation_type;
+    if (kind_of(square_type) != Kind::floating)
+        throw type_error(std::string("operation '") + name + "' is not supported for element type " +
+                         to_string(deviation_type));
+    Owner squares = make_owner<L>(deviations.shape.data(), deviations.ndim(), square_type);
+    auto square = [&]<class T>() {
+        if constexpr (std::is_floating_point_v<T> || is_complex_v<T>) {
+            const char* p = static_cast<const char*>(deviations.data);
+            char* q = static_cast<char*>(squares.data);
+            for (std::int64_t i = 0, n = deviations.size(); i < n; ++i) {
+                const T d = load<T>(p + i * sizeof(T));
+                if constexpr (is_complex_v<T>) {
+                    using F = typename T::value_type;
+                    const F re = d.real() * d.real(), im = d.imag() * d.imag();
+                    store<F>(q + i * sizeof(F), re + im);
+                } else {
+                    store<T>(q + i * sizeof(T), d * d);
+                }
+            }
+        }
+    };
+    dispatch(deviation_type, square);
+    Owner result = squares.reduce(Reduction::sum, axes, dtype);
+    const std::int64_t count = std::max<std::int64_t>(engine::reduced_count(in, axes) - ddof, 0);
+    engine::divide_by_count(engine::describe(result), count);
+    if (standard_deviation) {
+        auto root = [&]<class T>() {
+            if constexpr (std::is_floating_point_v<T> || is_complex_v<T>) {
+                char* p = static_cast<char*>(result.data);
+                for (std::int64_t i = 0, n = result.size(); i < n; ++i) store<T>(p + i * sizeof(T), std::sqrt(load<T>(p + i * sizeof(T))));
+            }
+        };
+        dispatch(result.dtype(), root);
+    }
+    return result;
+}
+
 #define TAVREL_INSTANTIATE(L, S)                                                                             \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::variance(ReduceAxes, std::optional<DType>, std::int64_t, bool) const; \
     template Scalar ArrayImpl<L, S>::sum() const;                                                            \
     template Scalar ArrayImpl<L, S>::mean() const;                                                           \
     template Scalar ArrayImpl<L, S>::min() const;                                                            \

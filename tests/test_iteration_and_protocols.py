@@ -79,10 +79,10 @@ def test_ufunc_methods_other_than_call():
     np.testing.assert_array_equal(np.add.accumulate(a), [0, 1, 3, 6])
     np.testing.assert_array_equal(np.multiply.outer(a, a), np.multiply.outer(np.arange(4.0), np.arange(4.0)))
     np.testing.assert_array_equal(np.add.reduceat(a, [0, 2]), [1, 5])
-    with pytest.raises(TypeError):
-        np.add.at(a, [0], 1)
-    with pytest.raises(TypeError):
-        np.add(np.ones(4), 1, out=tv.Tavrel([4], tv.float64))
+    np.add.at(a, [0], 1)
+    assert a[0] == 1.0
+    out = tv.Tavrel([4], tv.float64)
+    assert np.add(np.ones(4), 1, out=out) is out and out[3] == 2.0
 
 
 @pytest.mark.parametrize("dtype", [None, np.float32, np.int8, np.dtype(np.complex128), "f8", np.bool_])
@@ -127,6 +127,7 @@ METHOD_TABLE = [
     "__rtruediv__", "__iadd__", "__isub__", "__imul__", "__itruediv__", "__eq__", "__req__", "__ne__", "__rne__",
     "__lt__", "__rlt__", "__le__", "__rle__", "__gt__", "__rgt__", "__ge__", "__rge__", "__and__", "__rand__",
     "__or__", "__ror__", "__iand__", "__ior__", "__array__", "__array_priority__", "__array_ufunc__",
+    "__array_function__",
     "__reduce__", "__copy__", "__deepcopy__"]
 DOCSTRINGS = {
     "size": "The number of items in the array type.", "ndim": "The number of dimensions in the array type.",

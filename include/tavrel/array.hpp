@@ -39,8 +39,9 @@ inline constexpr std::int64_t kMaxAxes = 10;
 inline constexpr std::int64_t kMaxBlocks = 10;
 using AxisTable = std::array<std::int64_t, kMaxAxes>;
 
-// The reductions of the members reduce() and reduce_into().
-enum class Reduction { sum, mean, min, max };
+// The reductions of the members reduce() and reduce_into(): NumPy's sum,
+// mean, min, max, prod, any and all.
+enum class Reduction { sum, mean, min, max, prod, any, all };
 
 // The axes a reduction removes (bit k for axis k) and whether they stay as
 // axes of extent 1.
@@ -332,6 +333,45 @@ public:
     template <class OutView>
     void reduce_into(Reduction op, ReduceAxes axes, std::optional<DType> dtype, const OutView& out,
                      const std::optional<Scalar>& initial = std::nullopt) const;
+
+    // Variance (or, with standard_deviation, its square root) by NumPy's
+    // algorithm: the mean over the axes, then the sum of squared deviations
+    // (of absolute values, for complex elements) divided by count - ddof.
+    Owner variance(ReduceAxes axes, std::optional<DType> dtype, std::int64_t ddof, bool standard_deviation) const;
+
+    // ---- the computed ndarray methods (array_methods.cpp) ----
+    // A new dense row-major Owner holding the elements: of the same shape
+    // (copy) or as one axis (flatten).
+    Owner copy() const;
+    Owner flatten() const;
+    // The element at a position (one index per axis, each in range).
+    Scalar at(const std::int64_t* index) const;
+    // Calls visit with each element in row-major order.
+    template <class Visit>
+    void for_each_element(Visit&& visit) const {
+        std::int64_t index[kMaxAxes] = {};
+        const std::int64_t n = this->size();
+        for (std::int64_t i = 0; i < n; ++i) {
+            visit(at(index));
+            for (std::int64_t k = this->ndim() - 1; k >= 0 && ++index[k] == this->shape[k]; --k) index[k] = 0;
+        }
+    }
+    // The complex conjugate; a copy for other numeric elements.
+    Owner conj() const;
+    // NumPy's round: rint of the elements scaled by 10**decimals (divided for
+    // negative decimals), scaled back; integers round only for negative decimals.
+    Owner round(std::int64_t decimals) const;
+    // NumPy's clip by scalar bounds (either may be absent) in the result type,
+    // which the caller resolves from the element type and the bounds.
+    Owner clip(const std::optional<Scalar>& low, const std::optional<Scalar>& high, DType result) const;
+    // Cumulative sum (op sum) or product (op prod) along an axis, or over the
+    // elements in row-major order as one axis; `dtype` as for sum.
+    Owner accumulate(Reduction op, std::optional<std::int64_t> axis, std::optional<DType> dtype) const;
+    // Position of the first maximum (or minimum; a NaN counts as both) along an
+    // axis, or in row-major order over every element; int64.
+    Owner arg_extreme(bool max, std::optional<std::int64_t> axis, bool keepdims) const;
+    // Row-major positions of the non-zero elements: one int64 Owner per axis.
+    std::vector<Owner> nonzero() const;
 
     // The operators, one entry each for an array operand of either layout, a
     // weak (Python) scalar, and no operand; `reflected` puts the operand on the

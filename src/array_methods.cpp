@@ -1,0 +1,378 @@
+// The computed ndarray methods that are not reductions: copies, element reads,
+// conjugate, round, clip, cumulative sums and products, arg-extremes and the
+// positions of non-zero elements, with NumPy's result types and values. Each
+// reads the array where it lies (through its Operand) and writes a new Owner.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <complex>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include "convert.hpp"
+#include "engine.hpp"
+#include "instantiate.hpp"
+#include "operand.hpp"
+#include "reduce_kernels.hpp"
+#include "scalar_value.hpp"
+#include "traversal.hpp"
+
+namespace tavrel {
+namespace engine {
+namespace {
+
+// The address of the element at index (one position per axis).
+const char* element_address(const Operand& op, const std::int64_t* index) {
+    const char* p = op.base;
+    for (std::int64_t k = 0; k < op.ndim; ++k) {
+        p += index[k] * op.strides[k];
+        if (k == op.indirect_axis) p = *reinterpret_cast<char* const*>(p) + op.post_offset;
+    }
+    return p;
+}
+
+// The operand restricted to position i of axis k (kept as an axis of extent 1).
+Operand at_position(const Operand& op, std::int64_t k, std::int64_t i) {
+    Operand s = op;
+    s.shape[k] = 1;
+    if (op.indirect_axis >= 0 && k > op.indirect_axis) s.post_offset += i * op.strides[k];
+    else s.base += i * op.strides[k];
+    return s;
+}
+
+// The type NumPy's sum and prod (and so cumsum and cumprod) compute in.
+DType accumulating_type(DType in, std::optional<DType> dtype) {
+    if (dtype) return *dtype;
+    if (in == DType::bool_ || kind_of(in) == Kind::signed_int) return DType::int64;
+    if (kind_of(in) == Kind::unsigned_int) return DType::uint64;
+    return in;
+}
+
+template <class T>
+bool is_nan_value(const T& v) {
+    if constexpr (is_complex_v<T>) return std::isnan(v.real()) || std::isnan(v.imag());
+    else if constexpr (std::is_floating_point_v<T>) return std::isnan(v);
+    else return false;
+}
+
+// Whether v replaces held as NumPy's argmax (Max) or argmin loop replaces it:
+// a NaN held is final, a NaN met wins, complex values compare lexicographically.
+template <bool Max, class T>
+bool replaces(const T& v, const T& held) {
+    if (is_nan_value(held)) return false;
+    if constexpr (is_complex_v<T>) {
+        if (is_nan_value(v)) return true;
+        if constexpr (Max) return v.real() > held.real() || (v.real() == held.real() && v.imag() > held.imag());
+        else return v.real() < held.real() || (v.real() == held.real() && v.imag() < held.imag());
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if constexpr (Max) return !(v <= held);
+        else return !(v >= held);
+    } else {
+        if constexpr (Max) return v > held;
+        else return v < held;
+    }
+}
+
+template <class T> struct RealPart { using type = T; };
+template <class F> struct RealPart<std::complex<F>> { using type = F; };
+
+// NumPy's 10**n for round (n >= 0).
+double power_of_ten(std::int64_t n) {
+    static const double small[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (n < 9) return small[n];
+    double p = 1e9;
+    while (n-- > 9) p *= 10.;
+    return p;
+}
+
+template <class T>
+T rint_value(const T& v) {
+    if constexpr (is_complex_v<T>) return T(std::nearbyint(v.real()), std::nearbyint(v.imag()));
+    else return std::nearbyint(v);
+}
+
+// a > b, complex values lexicographically.
+template <class T>
+bool greater(const T& a, const T& b) {
+    if constexpr (is_complex_v<T>) return a.real() > b.real() || (a.real() == b.real() && a.imag() > b.imag());
+    else return a > b;
+}
+
+// NumPy's clip of one value: min(max(v, low), high), where max and min keep
+// their first operand when it is NaN.
+template <class T>
+T clipped(T v, const T* low, const T* high) {
+    if (low && !is_nan_value(v) && !greater(v, *low)) v = *low;
+    if (high && !is_nan_value(v) && !greater(*high, v)) v = *high;
+    return v;
+}
+
+[[noreturn]] void unsupported(const char* method, DType t) {
+    throw type_error(std::string("operation '") + method + "' is not supported for element type " + to_string(t));
+}
+
+}  // namespace
+}  // namespace engine
+
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::copy() const {
+    return astype(this->dtype());
+}
+
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::flatten() const {
+    const std::int64_t n = this->size();
+    Owner out = make_owner<L>(&n, 1, this->dtype());
+    const engine::Operand source = engine::describe(*this);
+    engine::copy_cast(engine::dense_operand(out.data, this->dtype(), source.ndim, source.shape), source);
+    return out;
+}
+
+template <class L, class S>
+Scalar ArrayImpl<L, S>::at(const std::int64_t* index) const {
+    const char* address = engine::element_address(engine::describe(*this), index);
+    auto read = [address]<class T>() -> Scalar { return Scalar(std::in_place_type<T>, load<T>(address)); };
+    return dispatch(this->dtype(), read);
+}
+
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::conj() const {
+    if (!is_numeric(this->dtype())) engine::unsupported("conjugate", this->dtype());
+    Owner out = copy();
+    auto negate_imaginary = [&]<class T>() {
+        if constexpr (is_complex_v<T>) {
+            char* p = static_cast<char*>(out.data);
+            for (std::int64_t i = 0, n = out.size(); i < n; ++i) {
+                const T v = load<T>(p + i * sizeof(T));
+                store<T>(p + i * sizeof(T), T(v.real(), -v.imag()));
+            }
+        }
+    };
+    dispatch(this->dtype(), negate_imaginary);
+    return out;
+}
+
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::round(std::int64_t decimals) const {
+    const DType type = this->dtype();
+    if (type == DType::bool_ || !is_numeric(type)) engine::unsupported("round", type);
+    const bool integer = is_integer(type);
+    if (integer && decimals >= 0) return copy();
+    // Integers round through float64 and are cast back, as in NumPy.
+    Owner work = astype(integer ? DType::float64 : type);
+    const double factor = engine::power_of_ten(decimals < 0 ? -decimals : decimals);
+    auto round_all = [&]<class T>() {
+        if constexpr (is_complex_v<T> || std::is_floating_point_v<T>) {
+            using F = typename engine::RealPart<T>::type;
+            const T f = T(static_cast<F>(factor));
+            char* p = static_cast<char*>(work.data);
+            for (std::int64_t i = 0, n = work.size(); i < n; ++i) {
+                T v = load<T>(p + i * sizeof(T));
+                if (decimals == 0) {
+                    v = engine::rint_value(v);
+                } else if constexpr (is_complex_v<T>) {
+                    v = decimals > 0 ? engine::complex_div(engine::rint_value(engine::complex_mul(v, f)), f)
+                                     : engine::complex_mul(engine::rint_value(engine::complex_div(v, f)), f);
+                } else {
+                    v = decimals > 0 ? engine::rint_value(v * f) / f : engine::rint_value(v / f) * f;
+                }
+                store<T>(p + i * sizeof(T), v);
+            }
+        }
+    };
+    dispatch(work.dtype(), round_all);
+    return integer ? work.astype(type) : work;
+}
+
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::clip(const std::optional<Scalar>& low,
+                                                      const std::optional<Scalar>& high, DType result) const {
+    if (!is_numeric(result)) engine::unsupported("clip", result);
+    Owner out = astype(result);
+    engine::ElementBuffer low_value{}, high_value{};
+    if (low) engine::scalar_to_element(*low, result, low_value.bytes);
+    if (high) engine::scalar_to_element(*high, result, high_value.bytes);
+    auto clip_all = [&]<class T>() {
+        if constexpr (!is_vector_v<T> && !std::is_same_v<T, char>) {
+            const T lo = load<T>(reinterpret_cast<const char*>(low_value.bytes));
+            const T hi = load<T>(reinterpret_cast<const char*>(high_value.bytes));
+            char* p = static_cast<char*>(out.data);
+            for (std::int64_t i = 0, n = out.size(); i < n; ++i)
+                store<T>(p + i * sizeof(T), engine::clipped<T>(load<T>(p + i * sizeof(T)), low ? &lo : nullptr,
+                                                                high ? &hi : nullptr));
+        }
+    };
+    dispatch(result, clip_all);
+    return out;
+}
+
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::accumulate(Reduction op, std::optional<std::int64_t> axis,
+                                                            std::optional<DType> dtype) const {
+    const char* name = op == Reduction::sum ? "cumsum" : "cumprod";
+    const engine::Operand source = engine::describe(*this);
+    const DType type = engine::accumulating_type(source.dtype, dtype);
+    if (!is_numeric(source.dtype) || !is_numeric(type)) engine::unsupported(name, is_numeric(type) ? source.dtype : type);
+    engine::conversion(source.dtype, type);
+    Owner out;
+    if (axis) {
+        out = make_owner<L>(source.shape, source.ndim, type);
+        engine::copy_cast(engine::describe(out), source);
+    } else {
+        const std::int64_t n = source.size();
+        out = make_owner<L>(&n, 1, type);
+        engine::copy_cast(engine::dense_operand(out.data, type, source.ndim, source.shape), source);
+    }
+    const engine::Operand result = engine::describe(out);
+    const std::int64_t k = axis.value_or(0);
+    if (result.ndim == 0) return out;
+    auto step = [&]<class T>() {
+        if constexpr (!is_vector_v<T> && !std::is_same_v<T, char>) {
+            // out[i] = out[i - 1] op out[i], position after position along the axis.
+            for (std::int64_t i = 1; i < result.shape[k]; ++i) {
+                const engine::Operand current = engine::at_position(result, k, i);
+                const engine::Operand previous = engine::at_position(result, k, i - 1);
+                const engine::Operand* ops[] = {&current, &previous, &current};
+                engine::walk(engine::make_frame(ops, 3), [op](char* const* p, std::int64_t n, const std::int64_t* s) {
+                    for (std::int64_t j = 0; j < n; ++j) {
+                        const T a = load<T>(p[1] + j * s[1]), b = load<T>(p[2] + j * s[2]);
+                        store<T>(p[0] + j * s[0], op == Reduction::sum ? engine::plus(a, b) : engine::times(a, b));
+                    }
+                });
+            }
+        }
+    };
+    dispatch(type, step);
+    return out;
+}
+
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::arg_extreme(bool max, std::optional<std::int64_t> axis,
+                                                             bool keepdims) const {
+    const char* name = max ? "argmax" : "argmin";
+    const engine::Operand source = engine::describe(*this);
+    if (!is_numeric(source.dtype)) engine::unsupported(name, source.dtype);
+    if (source.size() == 0) throw std::invalid_argument(std::string("attempt to get ") + name + " of an empty sequence");
+    if (source.ndim == 0) {
+        Owner out = make_owner<L>(nullptr, 0, DType::int64);
+        store<std::int64_t>(static_cast<char*>(out.data), 0);
+        return out;
+    }
+    // Along axis k (0 when flattening): the best value and its position for
+    // every other position, slice after slice.
+    const std::int64_t k = axis.value_or(0);
+    std::int64_t rest_shape[kMaxAxes];
+    for (std::int64_t d = 0; d < source.ndim; ++d) rest_shape[d] = d == k ? 1 : source.shape[d];
+    Owner best = make_owner<L>(rest_shape, source.ndim, source.dtype);
+    Owner position = make_owner<L>(rest_shape, source.ndim, DType::int64);
+    const engine::Operand best_op = engine::describe(best), position_op = engine::describe(position);
+    engine::copy_cast(best_op, engine::at_position(source, k, 0));
+    const std::int64_t zero = 0;
+    engine::fill_operand(position_op, &zero);
+    const std::int64_t rest = best.size();
+    std::int64_t flat = 0;
+    auto search = [&]<class T>() {
+        if constexpr (!is_vector_v<T> && !std::is_same_v<T, char>) {
+            for (std::int64_t i = 1; i < source.shape[k]; ++i) {
+                const engine::Operand slice = engine::at_position(source, k, i);
+                const engine::Operand* ops[] = {&best_op, &position_op, &slice};
+                engine::walk(engine::make_frame(ops, 3), [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+                    for (std::int64_t j = 0; j < n; ++j) {
+                        const T v = load<T>(p[2] + j * s[2]);
+                        const bool wins = max ? engine::replaces<true>(v, load<T>(p[0] + j * s[0]))
+                                              : engine::replaces<false>(v, load<T>(p[0] + j * s[0]));
+                        if (wins) {
+                            store<T>(p[0] + j * s[0], v);
+                            store<std::int64_t>(p[1] + j * s[1], i);
+                        }
+                    }
+                });
+            }
+            if (axis) return;
+            // Row-major over every element: the winning value, then the first
+            // flat position (index along axis 0 times rest, plus the rest's
+            // position) among the columns that hold it.
+            const char* values = static_cast<const char*>(best.data);
+            const char* positions = static_cast<const char*>(position.data);
+            T winner = load<T>(values);
+            for (std::int64_t r = 1; r < rest; ++r) {
+                const T v = load<T>(values + r * sizeof(T));
+                if (max ? engine::replaces<true>(v, winner) : engine::replaces<false>(v, winner)) winner = v;
+            }
+            flat = -1;
+            for (std::int64_t r = 0; r < rest; ++r) {
+                const T v = load<T>(values + r * sizeof(T));
+                const bool ties = engine::is_nan_value(winner)
+                                      ? engine::is_nan_value(v)
+                                      : !engine::replaces<true>(v, winner) && !engine::replaces<false>(v, winner);
+                const std::int64_t candidate = load<std::int64_t>(positions + r * 8) * rest + r;
+                if (ties && (flat < 0 || candidate < flat)) flat = candidate;
+            }
+        }
+    };
+    dispatch(source.dtype, search);
+    if (!axis) {
+        std::int64_t ones[kMaxAxes];
+        std::fill(ones, ones + kMaxAxes, 1);
+        Owner out = make_owner<L>(ones, keepdims ? source.ndim : 0, DType::int64);
+        store<std::int64_t>(static_cast<char*>(out.data), flat);
+        return out;
+    }
+    if (keepdims) return position;
+    std::int64_t shape[kMaxAxes], ndim = 0;
+    for (std::int64_t d = 0; d < source.ndim; ++d)
+        if (d != k) shape[ndim++] = source.shape[d];
+    Owner out = make_owner<L>(shape, ndim, DType::int64);
+    std::memcpy(out.data, position.data, static_cast<std::size_t>(out.nbytes()));
+    return out;
+}
+
+template <class L, class S>
+std::vector<typename ArrayImpl<L, S>::Owner> ArrayImpl<L, S>::nonzero() const {
+    const engine::Operand source = engine::describe(*this);
+    if (!is_numeric(source.dtype)) engine::unsupported("nonzero", source.dtype);
+    if (source.ndim == 0)
+        throw std::invalid_argument(
+            "Calling nonzero on 0d arrays is not allowed. Use np.atleast_1d(scalar).nonzero() instead. If the "
+            "context of this error is of the form `arr[nonzero(cond)]`, just use `arr[cond]`.");
+    // The truth of each element, row-major, then the positions of the true ones.
+    const std::int64_t n = source.size();
+    const OwnedBuffer truth = allocate_buffer(n);
+    engine::copy_cast(engine::dense_operand(truth.get(), DType::bool_, source.ndim, source.shape), source);
+    const auto* flags = reinterpret_cast<const bool*>(truth.get());
+    std::int64_t count = 0;
+    for (std::int64_t i = 0; i < n; ++i) count += flags[i];
+    std::vector<Owner> positions;
+    std::vector<std::int64_t*> columns;
+    for (std::int64_t k = 0; k < source.ndim; ++k) {
+        positions.push_back(make_owner<L>(&count, 1, DType::int64));
+        columns.push_back(static_cast<std::int64_t*>(positions.back().data));
+    }
+    std::int64_t index[kMaxAxes] = {}, row = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (flags[i]) {
+            for (std::int64_t k = 0; k < source.ndim; ++k) columns[k][row] = index[k];
+            ++row;
+        }
+        for (std::int64_t k = source.ndim - 1; k >= 0 && ++index[k] == source.shape[k]; --k) index[k] = 0;
+    }
+    return positions;
+}
+
+#define TAVREL_INSTANTIATE(L, S)                                                                                \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::copy() const;                                               \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::flatten() const;                                            \
+    template Scalar ArrayImpl<L, S>::at(const std::int64_t*) const;                                              \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::conj() const;                                               \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::round(std::int64_t) const;                                  \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::clip(const std::optional<Scalar>&, const std::optional<Scalar>&, \
+                                                          DType) const;                                          \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::accumulate(Reduction, std::optional<std::int64_t>,            \
+                                                                std::optional<DType>) const;                     \
+    template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::arg_extreme(bool, std::optional<std::int64_t>, bool) const;  \
+    template std::vector<ArrayImpl<L, S>::Owner> ArrayImpl<L, S>::nonzero() const;
+TAVREL_FOR_EACH_ARRAY(TAVREL_INSTANTIATE)
+#undef TAVREL_INSTANTIATE
+
+}  // namespace tavrel
