@@ -83,6 +83,13 @@ std::optional<tavrel::Scalar> bound_value(const py::handle& bound, const py::obj
 bool clip_bounds(tavrel::DType type, const py::handle& low, const py::handle& high, tavrel::DType& result,
                  std::optional<tavrel::Scalar>& low_value, std::optional<tavrel::Scalar>& high_value) {
     if (is_array_like(low) || is_array_like(high)) return false;
+    for (const py::handle bound : {low, high}) {
+        tavrel::Scalar ignored;
+        const bool python_number = PyLong_Check(bound.ptr()) || PyFloat_Check(bound.ptr()) || PyComplex_Check(bound.ptr());
+        if (!bound.is_none() && !python_number && !numpy_number_value(bound, ignored))
+            throw py::type_error(std::string("clip() bound must be a number or an array, not ") +
+                                 Py_TYPE(bound.ptr())->tp_name);
+    }
     py::list operands;
     operands.append(numpy_dtype_of(type));
     for (const py::handle bound : {low, high})

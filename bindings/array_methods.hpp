@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/typing.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -156,7 +157,14 @@ void register_computed_methods(Class& cls) {
     cls.def(
         "round",
         [](const Array& a, const py::object& decimals, const py::object& out) {
-            return ObjectOf<Owner>{into_out(new_instance(a.round(index_argument(decimals, "round"))), out, "round", true)};
+            // NumPy takes decimals as a C int.
+            const std::int64_t places = index_argument(decimals, "round");
+            if (places > std::numeric_limits<int>::max() || places < std::numeric_limits<int>::min()) {
+                PyErr_SetString(PyExc_OverflowError, places > 0 ? "signed integer is greater than maximum"
+                                                                : "signed integer is less than minimum");
+                throw py::error_already_set();
+            }
+            return ObjectOf<Owner>{into_out(new_instance(a.round(places)), out, "round", true)};
         },
         py::arg("decimals") = 0, py::arg("out") = py::none(),
         "The elements rounded to the given number of decimals, as ndarray.round.");

@@ -177,8 +177,15 @@ std::optional<py::object> native_call_into(const py::object& ufunc, const py::ar
 
 py::object array_ufunc(const py::object& ufunc, const std::string& method, const py::args& args,
                        const py::kwargs& kwargs) {
-    if (method == "__call__")
+    if (method == "__call__") {
         if (auto written = native_call_into(ufunc, args, kwargs)) return *written;
+        // The conjugate of an array of the module is one of its methods (NumPy's
+        // ufunc gives int8 for bool, which stays NumPy's).
+        if (args.size() == 1 && kwargs.empty() && is_module_array(args[0]) &&
+            ufunc.attr("__name__").cast<std::string>() == "conjugate" &&
+            !dtype_of(args[0]).equal(numpy().attr("dtype")("bool")))
+            return args[0].attr("conj")();
+    }
     py::object target = method == "__call__" ? ufunc : ufunc.attr(method.c_str());
     if (method == "at" && args.size() >= 1 && is_module_array(args[0])) {
         // "at" works in place on its first operand: on a copy, which is then written back.
@@ -374,7 +381,15 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
     const bool numpy_function = !name.empty() && py::hasattr(np, name.c_str()) && py::object(np.attr(name.c_str())).is(func);
     if (numpy_function && args.size() >= 1) {
         if (const auto method = method_of_function(name))
-            if (is_module_array(args[0]) && py::hasattr(args[0], *method)) return call_method(args, kwargs, *method);
+            if (is_module_array(args[0]) && py::hasattr(args[0], *method)) {
+                try {
+                    return call_method(args, kwargs, *method);
+                } catch (py::error_already_set& e) {
+                    // What the method refuses (a result type no array here holds, an
+                    // argument form it does not take) NumPy computes or refuses itself.
+                    if (!e.matches(PyExc_TypeError)) throw;
+                }
+            }
         if (reads_only_shape_and_dtype(name)) {
             py::dict stand_in_kwargs;
             for (const auto& [key, value] : kwargs) stand_in_kwargs[key] = stand_in_deep(value);

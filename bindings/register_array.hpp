@@ -132,8 +132,10 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         py::arg("ufunc"), py::arg("method"));
     cls.def(
         "__array_function__",
-        [](const Array& /*self*/, const py::object& func, const py::object& types, const py::tuple& args,
-           const py::dict& kwargs) { return array_function(func, types, args, kwargs); },
+        [](const Array& /*self*/, const py::object& func, const py::object& types,
+           const py::typing::Tuple<py::object, py::ellipsis>& args, const py::typing::Dict<py::str, py::object>& kwargs) {
+            return array_function(func, types, args, kwargs);
+        },
         py::arg("func"), py::arg("types"), py::arg("args"), py::arg("kwargs"));
     register_more_operators(cls);
     register_pickling<Array>(cls);

@@ -35,7 +35,20 @@ def arithmetic(frames: list[npt.NDArray[np.float32]]) -> tv.Tavrel:
     return as_float + totals
 
 
+def summary(frames: list[npt.NDArray[np.float32]]) -> tuple[tv.Tavrel, tv.Tavrel, list[int]]:
+    stack = tv.TavrelRef(frames)
+    # The computed ndarray methods read the frames where they lie and return new Owners.
+    spread = stack.std(axis=0)
+    assert isinstance(spread, tv.Tavrel)
+    brightest = stack.argmax(axis=0)
+    assert isinstance(brightest, tv.Tavrel)
+    limited: tv.Tavrel = stack.clip(0, 2).round(1)
+    stack.clip(0, 1, out=stack)  # written into the frames, as np.clip(stack, 0, 1, out=stack) is
+    first: list[int] = brightest.flatten().tolist()
+    return spread + limited[0], brightest, first
+
+
 if __name__ == "__main__":
     frames = [np.ones((2, 3), np.float32) * (i + 1) for i in range(3)]
     out = normalised_frames(frames)
-    print(out.shape, describe(tv.Tavrel([2, 3], tv.float64)), arithmetic(frames).shape)
+    print(out.shape, describe(tv.Tavrel([2, 3], tv.float64)), arithmetic(frames).shape, summary(frames)[2])

@@ -82,14 +82,9 @@ double power_of_ten(std::int64_t n) {
     static const double small[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     if (n < 9) return small[n];
     double p = 1e9;
-    while (n-- > 9) p *= 10.;
+    // Past 1e308 the power is infinite; stop there rather than count a huge n down.
+    while (n-- > 9 && std::isfinite(p)) p *= 10.;
     return p;
-}
-
-template <class T>
-T rint_value(const T& v) {
-    if constexpr (is_complex_v<T>) return T(std::nearbyint(v.real()), std::nearbyint(v.imag()));
-    else return std::nearbyint(v);
 }
 
 // a > b, complex values lexicographically.
@@ -109,7 +104,7 @@ T clipped(T v, const T* low, const T* high) {
 }
 
 [[noreturn]] void unsupported(const char* method, DType t) {
-    throw type_error(std::string("operation '") + method + "' is not supported for element type " + to_string(t));
+    throw operand_type_error(std::string("operation '") + method + "' is not supported for element type " + to_string(t));
 }
 
 }  // namespace
@@ -162,22 +157,19 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::round(std::int64_t decimals) co
     // Integers round through float64 and are cast back, as in NumPy.
     Owner work = astype(integer ? DType::float64 : type);
     const double factor = engine::power_of_ten(decimals < 0 ? -decimals : decimals);
+    // Complex values round their real and imaginary parts as real values, as NumPy's do.
     auto round_all = [&]<class T>() {
         if constexpr (is_complex_v<T> || std::is_floating_point_v<T>) {
             using F = typename engine::RealPart<T>::type;
-            const T f = T(static_cast<F>(factor));
+            constexpr std::int64_t parts = is_complex_v<T> ? 2 : 1;
+            const F f = static_cast<F>(factor);
             char* p = static_cast<char*>(work.data);
-            for (std::int64_t i = 0, n = work.size(); i < n; ++i) {
-                T v = load<T>(p + i * sizeof(T));
-                if (decimals == 0) {
-                    v = engine::rint_value(v);
-                } else if constexpr (is_complex_v<T>) {
-                    v = decimals > 0 ? engine::complex_div(engine::rint_value(engine::complex_mul(v, f)), f)
-                                     : engine::complex_mul(engine::rint_value(engine::complex_div(v, f)), f);
-                } else {
-                    v = decimals > 0 ? engine::rint_value(v * f) / f : engine::rint_value(v / f) * f;
-                }
-                store<T>(p + i * sizeof(T), v);
+            for (std::int64_t i = 0, n = work.size() * parts; i < n; ++i) {
+                F v = load<F>(p + i * sizeof(F));
+                if (decimals == 0) v = std::nearbyint(v);
+                else if (decimals > 0) v = std::nearbyint(v * f) / f;
+                else v = std::nearbyint(v / f) * f;
+                store<F>(p + i * sizeof(F), v);
             }
         }
     };
@@ -253,7 +245,8 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::arg_extreme(bool max, std::opti
     const char* name = max ? "argmax" : "argmin";
     const engine::Operand source = engine::describe(*this);
     if (!is_numeric(source.dtype)) engine::unsupported(name, source.dtype);
-    if (source.size() == 0) throw std::invalid_argument(std::string("attempt to get ") + name + " of an empty sequence");
+    if (axis ? source.ndim > 0 && source.shape[*axis] == 0 : source.size() == 0)
+        throw std::invalid_argument(std::string("attempt to get ") + name + " of an empty sequence");
     if (source.ndim == 0) {
         Owner out = make_owner<L>(nullptr, 0, DType::int64);
         store<std::int64_t>(static_cast<char*>(out.data), 0);

@@ -536,7 +536,7 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::variance(ReduceAxes axes, std::
     const char* name = standard_deviation ? "std" : "var";
     // The squares of complex256 deviations would be extended-precision reals, which are no element type.
     if (!is_numeric(in.dtype) || in.dtype == DType::complex256)
-        throw type_error(std::string("operation '") + name + "' is not supported for element type " +
+        throw operand_type_error(std::string("operation '") + name + "' is not supported for element type " +
                          to_string(in.dtype));
     // NumPy's mean with the reduced axes kept, then the deviations from it,
     // squared (real and imaginary parts squared and added, for complex ones).
@@ -547,7 +547,7 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::variance(ReduceAxes axes, std::
                               : deviation_type == DType::complex128 ? DType::float64
                                                                     : deviation_type;
     if (kind_of(square_type) != Kind::floating)
-        throw type_error(std::string("operation '") + name + "' is not supported for element type " +
+        throw operand_type_error(std::string("operation '") + name + "' is not supported for element type " +
                          to_string(deviation_type));
     Owner squares = make_owner<L>(deviations.shape.data(), deviations.ndim(), square_type);
     auto square = [&]<class T>() {

@@ -149,7 +149,7 @@ def test_method_table(cls):
     assert cls.__hash__ is None and cls.__array_priority__ == 100.0
     for name, doc in DOCSTRINGS.items():
         assert doc in getattr(cls, name).__doc__, name
-    assert not hasattr(cls, "copy")
+    assert callable(cls.copy)
     # Only an Owner is rebuilt from a pickled state.
     assert ("__setstate__" in vars(cls)) == (cls in (tv.Tavrel, tv.SOArray))
 

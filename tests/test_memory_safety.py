@@ -201,12 +201,9 @@ def test_ufunc_keywords_holding_module_arrays_are_exported():
     assert np.add.reduce(x, where=m) == np.add.reduce(nx, where=nm)
     np.testing.assert_array_equal(np.add(x, y), nx + 10)
     np.testing.assert_array_equal(np.add(y, x), nx + 10)
-    try:
-        np.add(np.ones(4), 1, out=tv.Tavrel([4], tv.float64))
-    except TypeError:
-        pass
-    else:
-        raise AssertionError("out= into a module array was accepted")
+    into = tv.Tavrel([4], tv.float64)
+    assert np.add(np.ones(4), y, out=into, where=m) is into
+    np.testing.assert_array_equal(np.asarray(into)[::2], [11.0, 11.0])
     """
     run_isolated(code)
 

@@ -1,6 +1,8 @@
 """NumPy's ufunc and function protocols and the computed ndarray methods, compared with NumPy on every class and
 layout (tests/conftest.py forms())."""
 
+import warnings
+
 import numpy as np
 import pytest
 
@@ -212,3 +214,162 @@ def test_reducing_methods_keywords_and_out():
                  lambda: x.any(where=stacked > 0)):
         with pytest.raises((TypeError, np.exceptions.AxisError)):
             call()
+
+
+def as_numpy(got):
+    return tuple(np.asarray(g) for g in got) if isinstance(got, tuple) else got
+
+
+def same_values(got, want, label):
+    if isinstance(want, tuple):
+        assert isinstance(got, tuple) and len(got) == len(want), label
+        for g, w in zip(got, want):
+            check_same(g, w, label)
+    elif isinstance(want, list):
+        assert type(got) is list and repr(got) == repr(want), label
+    else:
+        check_same(got, want, label)
+
+
+ELEMENT_CALLS = [
+    ("copy", lambda v: v.copy()), ("flatten", lambda v: v.flatten()), ("tolist", lambda v: v.tolist()),
+    ("item-flat", lambda v: v.item(-2)), ("item-index", lambda v: v.item(*(np.array(v.shape) - 1))),
+    ("item-tuple", lambda v: v.item(tuple([0] * v.ndim))),
+    ("conj", lambda v: v.conj()), ("conjugate", lambda v: v.conjugate()), ("np.conj", lambda v: np.conj(v)),
+    ("round", lambda v: v.round()), ("round-2", lambda v: v.round(2)), ("round-neg", lambda v: v.round(-1)),
+    ("np.round", lambda v: np.round(v, 1)),
+    ("clip", lambda v: v.clip(-3, 40)), ("clip-min", lambda v: v.clip(min=2)), ("clip-max", lambda v: np.clip(v, None, 5)),
+    ("clip-float", lambda v: v.clip(0.5, np.float32(40.25))),
+    ("cumsum", lambda v: v.cumsum()), ("cumsum-0", lambda v: v.cumsum(0)), ("cumsum-last", lambda v: np.cumsum(v, -1)),
+    ("cumsum-dtype", lambda v: v.cumsum(axis=0, dtype=np.float64)),
+    ("cumprod", lambda v: v.cumprod()), ("cumprod-1", lambda v: np.cumprod(v, axis=1)),
+    ("argmax", lambda v: v.argmax()), ("argmin", lambda v: np.argmin(v)), ("argmax-0", lambda v: v.argmax(0)),
+    ("argmin-last", lambda v: v.argmin(axis=-1, keepdims=True)), ("argmax-keep", lambda v: v.argmax(keepdims=True)),
+    ("var", lambda v: v.var()), ("std", lambda v: np.std(v)), ("var-0", lambda v: v.var(axis=0, ddof=1)),
+    ("std-axes", lambda v: v.std(axis=(0, -1), keepdims=True)), ("var-dtype", lambda v: np.var(v, 1, np.float64)),
+    ("nonzero", lambda v: v.nonzero()),
+]
+NOT_FOR = {  # what NumPy itself refuses or computes in a type no array here holds
+    "round": (np.bool_,), "round-2": (np.bool_,), "round-neg": (np.bool_,), "np.round": (np.bool_,),
+    "clip-float": (np.complex64, np.complex128), "var-dtype": (np.complex64, np.complex128),
+    "np.conj": (np.bool_,),
+}
+
+
+@pytest.mark.parametrize("dtype", METHOD_DTYPES, ids=lambda d: np.dtype(d).name)
+@pytest.mark.parametrize("call", ELEMENT_CALLS, ids=[c[0] for c in ELEMENT_CALLS])
+def test_computed_methods_equal_numpy(call, dtype):
+    name, method = call
+    if dtype in NOT_FOR.get(name, ()):
+        return
+    for label, a, nd in method_forms(dtype):
+        want = method(nd)
+        got = method(a)
+        if name.startswith(("copy", "flatten", "conj", "round", "clip", "cum", "np.conj", "np.round")):
+            assert isinstance(got, (tv.Tavrel, tv.SOArray)), label
+        if name.startswith(("var", "std")) and "transposed" in label:
+            # NumPy's deviations keep the source's column-major order, which changes its summation order.
+            np.testing.assert_allclose(np.asarray(got), want, rtol=1e-6, err_msg=label)
+            continue
+        same_values(got, want, f"{name} {label}")
+
+
+def test_methods_on_empty_and_zero_axis_arrays():
+    for label, a, nd in forms(sample(np.float32, (3, 0))):
+        for name, method in ELEMENT_CALLS:
+            with np.errstate(all="ignore"), warnings.catch_warnings():
+                warnings.simplefilter("ignore", RuntimeWarning)
+                try:
+                    want = method(nd)
+                except (ValueError, IndexError) as error:
+                    with pytest.raises(type(error)):
+                        method(a)
+                    continue
+                same_values(method(a), want, f"{name} {label}")
+    zero_axis = tv.Tavrel([], tv.float64)
+    zero_axis.fill(-2.5)
+    nd = np.float64(-2.5) * np.ones(())
+    for name, method in (("tolist", lambda v: v.tolist()), ("item", lambda v: v.item()), ("copy", lambda v: v.copy()),
+                         ("flatten", lambda v: v.flatten()), ("argmax", lambda v: v.argmax()),
+                         ("cumsum", lambda v: v.cumsum()), ("std", lambda v: v.std()), ("round", lambda v: v.round()),
+                         ("clip", lambda v: v.clip(0, 1)), ("argmin-axis", lambda v: v.argmin(axis=0))):
+        got, want = method(zero_axis), method(nd)
+        np.testing.assert_array_equal(np.asarray(got), want, err_msg=name)
+    with pytest.raises(ValueError, match="Calling nonzero on 0d arrays is not allowed"):
+        zero_axis.nonzero()
+
+
+def test_methods_write_out_into_gathered_frames():
+    frames = [sample(np.float32, (3, 4), seed=s) for s in range(3)]
+    x = tv.TavrelRef([f.copy() for f in frames])
+    nd = np.stack(frames)
+    for method, numpy_call, shape in [
+            (lambda out: x.clip(-5, 5, out=out), lambda out: nd.clip(-5, 5, out=out), (3, 3, 4)),
+            (lambda out: np.round(x, 1, out=out), lambda out: np.round(nd, 1, out=out), (3, 3, 4)),
+            (lambda out: x.cumsum(axis=1, out=out), lambda out: nd.cumsum(axis=1, out=out), (3, 3, 4)),
+            (lambda out: np.argmax(x, axis=0, out=out), lambda out: np.argmax(nd, axis=0, out=out), (3, 4)),
+            (lambda out: x.std(axis=0, out=out), lambda out: nd.std(axis=0, out=out), (3, 4))]:
+        want = numpy_call(np.zeros(shape, np.float32) if len(shape) == 3 or method.__code__.co_names[-1] == "std"
+                          else np.zeros(shape, np.int64))
+        blocks = [np.zeros(shape[1:], want.dtype) for _ in range(shape[0])]
+        target = tv.SOArrayRef(blocks)
+        assert method(target) is target
+        np.testing.assert_array_equal(np.stack(blocks), want)
+    # The result is read where the frames lie and written back into them.
+    assert np.clip(x, -1, 1, out=x) is x
+    np.testing.assert_array_equal(np.asarray(x), np.clip(nd, -1, 1))
+    ints = tv.Tavrel([3, 3, 4], tv.int32)
+    with pytest.raises(TypeError, match="Cannot cast ufunc 'clip' output from dtype\\('float32'\\)"):
+        x.clip(0, 1, out=ints)
+    with pytest.raises(ValueError, match="non-broadcastable output"):
+        x.cumsum(out=ints)
+    with pytest.raises(ValueError, match="assignment destination is read-only"):
+        x.round(out=tv.TavrelRef(np.zeros((3, 3, 4), np.float32), read_only=True)[0])
+
+
+def test_method_argument_errors():
+    x = tv.SOArrayRef([np.arange(6.0).reshape(2, 3)] * 2)
+    for call, error, text in [
+            (lambda: x.item(), ValueError, "can only convert an array of size 1"),
+            (lambda: x.item(12), IndexError, "index 12 is out of bounds for size 12"),
+            (lambda: x.item(0, 2, 0), IndexError, "index 2 is out of bounds for axis 1 with size 2"),
+            (lambda: x.item(0, 0), ValueError, "incorrect number of indices"),
+            (lambda: x.item(1.5), TypeError, "must be an integer"),
+            (lambda: x.round(1.5), TypeError, "must be an integer"),
+            (lambda: x.round(decimals="1"), TypeError, "must be an integer"),
+            (lambda: x.round(2**40), OverflowError, "greater than maximum"),
+            (lambda: x.cumsum(axis=(0, 1)), TypeError, "axis must be an integer or None"),
+            (lambda: x.cumsum(axis=3), np.exceptions.AxisError, "out of bounds"),
+            (lambda: x.argmax(axis=True), TypeError, "must be an integer"),
+            (lambda: x.std(ddof="1"), TypeError, "must be an integer"),
+            (lambda: x.var(where=x > 1), TypeError, "where"),
+            (lambda: x.clip(0, "1"), TypeError, "bound must be a number or an array, not str"),
+            (lambda: x.clip(0, 1, casting="no"), TypeError, "unexpected keyword"),
+            (lambda: x.copy(order="F"), ValueError, "order"),
+            (lambda: x.cumsum(out=np.zeros(3)), ValueError, "non-broadcastable"),
+            (lambda: x.argmax(out=[0]), TypeError, "ArrayType")]:
+        with pytest.raises(error, match=text):
+            call()
+    clipped = x.clip(np.zeros(3), [4, 5, 6])
+    assert type(clipped) is tv.SOArray
+    np.testing.assert_array_equal(np.asarray(clipped), np.clip(np.asarray(x), np.zeros(3), [4, 5, 6]), strict=True)
+    with pytest.raises(TypeError, match="not supported for element type complex256"):
+        tv.Tavrel([2], tv.complex256).var()
+    # A huge number of decimals overflows the power of ten, as in NumPy.
+    np.testing.assert_array_equal(np.asarray(x.round(400)), np.round(np.asarray(x), 400))
+
+
+def test_numpy_functions_keep_working_where_the_methods_refuse():
+    flags = np.array([True, False, True])
+    np.testing.assert_array_equal(np.round(tv.TavrelRef(flags)[0]), np.round(flags), strict=True)
+    extended = np.array([1 + 2j, 3 - 1j], np.clongdouble)
+    np.testing.assert_array_equal(np.var(tv.SOArrayRef(extended)[0]), np.var(extended), strict=True)
+    data = np.arange(5.0)
+    np.testing.assert_array_equal(np.std(tv.TavrelRef(data)[0], ddof=0.5), np.std(data, ddof=0.5), strict=True)
+
+
+def test_python_integer_bounds_beyond_the_range_clip_as_numpy():
+    nd = np.arange(10, dtype=np.uint8) * 25
+    x = tv.TavrelRef(nd.copy())[0]
+    for low, high in [(0, 300), (-1, 100), (-5, None), (None, 1000)]:
+        np.testing.assert_array_equal(np.asarray(x.clip(low, high)), np.clip(nd, low, high), strict=True)

@@ -203,7 +203,7 @@ HOSTILE = [
     ("byte-swapped ndarray operand", lambda: tv.Tavrel([3]) + np.zeros(3, ">c16")),
     ("vector cast", lambda: tv.Tavrel([3], tv.vfloat3).astype(tv.int8)),
     ("vector export", lambda: np.sqrt(tv.Tavrel([3], tv.vfloat3))),
-    ("ufunc out into our array", lambda: np.add(np.ones(3), 1, out=tv.Tavrel([3], tv.float64))),
+    ("ufunc out into a read-only array", lambda: np.add(np.ones(3), 1, out=tv.TavrelRef(np.zeros(3), read_only=True))),
 ]
 
 

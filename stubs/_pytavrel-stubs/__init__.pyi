@@ -357,6 +357,8 @@ class TavrelView:
         ...
     def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
         ...
+    def __array_function__(self, func: typing.Any, types: typing.Any, args: tuple[typing.Any, ...], kwargs: dict[str, typing.Any]) -> typing.Any:
+        ...
     def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
     def __contains__(self, arg0: typing.Any) -> builtins.bool:
@@ -479,13 +481,61 @@ class TavrelView:
         ...
     def __xor__(self, arg0: typing.Any) -> Tavrel:
         ...
+    def all(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Whether every element over the given axes is true, as ndarray.all.
+        """
+    def any(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Whether any element over the given axes is true, as ndarray.any.
+        """
+    def argmax(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Position of the first maximum, as ndarray.argmax.
+        """
+    def argmin(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Position of the first minimum, as ndarray.argmin.
+        """
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
         """
         Convert an Tavrel* to the specified data type.
         """
+    def clip(self, min: typing.Any = None, max: typing.Any = None, out: typing.Any = None, **kwargs) -> Tavrel:
+        """
+        The elements limited to [min, max], as ndarray.clip.
+        """
+    def conj(self) -> Tavrel:
+        """
+        The complex conjugate, as ndarray.conj.
+        """
+    def conjugate(self) -> Tavrel:
+        """
+        The complex conjugate, as ndarray.conjugate.
+        """
+    def copy(self, order: str = 'C') -> Tavrel:
+        """
+        A new Owner holding the elements, as ndarray.copy.
+        """
+    def cumprod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> Tavrel:
+        """
+        Cumulative product along an axis, as ndarray.cumprod.
+        """
+    def cumsum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> Tavrel:
+        """
+        Cumulative sum along an axis, as ndarray.cumsum.
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
+        """
+    def flatten(self, order: str = 'C') -> Tavrel:
+        """
+        A new one-axis Owner holding the elements in row-major order, as ndarray.flatten.
+        """
+    def item(self, *args) -> typing.Any:
+        """
+        One element as a Python value, as ndarray.item.
         """
     @typing.overload
     def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -511,9 +561,25 @@ class TavrelView:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
+    def nonzero(self) -> tuple[Tavrel, ...]:
+        """
+        Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
+        """
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Product of the elements over the given axes, as ndarray.prod.
+        """
+    def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> Tavrel:
+        """
+        The elements rounded to the given number of decimals, as ndarray.round.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
+        """
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
     def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -530,6 +596,14 @@ class TavrelView:
     def to_host(self, dtype: DType | None = None) -> None:
         """
         Transfer a device array to host. If already on the host, return the same array.
+        """
+    def tolist(self) -> typing.Any:
+        """
+        The elements as nested lists of Python values, as ndarray.tolist.
+        """
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Variance over the given axes, as ndarray.var.
         """
     def view(self) -> TavrelView:
         """
@@ -591,6 +665,8 @@ class TavrelRef:
     def __and__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
+        ...
+    def __array_function__(self, func: typing.Any, types: typing.Any, args: tuple[typing.Any, ...], kwargs: dict[str, typing.Any]) -> typing.Any:
         ...
     def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
@@ -720,13 +796,61 @@ class TavrelRef:
         ...
     def __xor__(self, arg0: typing.Any) -> Tavrel:
         ...
+    def all(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Whether every element over the given axes is true, as ndarray.all.
+        """
+    def any(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Whether any element over the given axes is true, as ndarray.any.
+        """
+    def argmax(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Position of the first maximum, as ndarray.argmax.
+        """
+    def argmin(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Position of the first minimum, as ndarray.argmin.
+        """
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
         """
         Convert an Tavrel* to the specified data type.
         """
+    def clip(self, min: typing.Any = None, max: typing.Any = None, out: typing.Any = None, **kwargs) -> Tavrel:
+        """
+        The elements limited to [min, max], as ndarray.clip.
+        """
+    def conj(self) -> Tavrel:
+        """
+        The complex conjugate, as ndarray.conj.
+        """
+    def conjugate(self) -> Tavrel:
+        """
+        The complex conjugate, as ndarray.conjugate.
+        """
+    def copy(self, order: str = 'C') -> Tavrel:
+        """
+        A new Owner holding the elements, as ndarray.copy.
+        """
+    def cumprod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> Tavrel:
+        """
+        Cumulative product along an axis, as ndarray.cumprod.
+        """
+    def cumsum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> Tavrel:
+        """
+        Cumulative sum along an axis, as ndarray.cumsum.
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
+        """
+    def flatten(self, order: str = 'C') -> Tavrel:
+        """
+        A new one-axis Owner holding the elements in row-major order, as ndarray.flatten.
+        """
+    def item(self, *args) -> typing.Any:
+        """
+        One element as a Python value, as ndarray.item.
         """
     @typing.overload
     def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -752,9 +876,25 @@ class TavrelRef:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
+    def nonzero(self) -> tuple[Tavrel, ...]:
+        """
+        Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
+        """
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Product of the elements over the given axes, as ndarray.prod.
+        """
+    def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> Tavrel:
+        """
+        The elements rounded to the given number of decimals, as ndarray.round.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
+        """
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
     def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -771,6 +911,14 @@ class TavrelRef:
     def to_host(self, dtype: DType | None = None) -> None:
         """
         Transfer a device array to host. If already on the host, return the same array.
+        """
+    def tolist(self) -> typing.Any:
+        """
+        The elements as nested lists of Python values, as ndarray.tolist.
+        """
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Variance over the given axes, as ndarray.var.
         """
     def view(self) -> TavrelView:
         """
@@ -832,6 +980,8 @@ class Tavrel:
     def __and__(self, arg0: typing.Any) -> Tavrel:
         ...
     def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
+        ...
+    def __array_function__(self, func: typing.Any, types: typing.Any, args: tuple[typing.Any, ...], kwargs: dict[str, typing.Any]) -> typing.Any:
         ...
     def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
@@ -961,13 +1111,61 @@ class Tavrel:
         ...
     def __xor__(self, arg0: typing.Any) -> Tavrel:
         ...
+    def all(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Whether every element over the given axes is true, as ndarray.all.
+        """
+    def any(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Whether any element over the given axes is true, as ndarray.any.
+        """
+    def argmax(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Position of the first maximum, as ndarray.argmax.
+        """
+    def argmin(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Position of the first minimum, as ndarray.argmin.
+        """
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
         """
         Convert an Tavrel* to the specified data type.
         """
+    def clip(self, min: typing.Any = None, max: typing.Any = None, out: typing.Any = None, **kwargs) -> Tavrel:
+        """
+        The elements limited to [min, max], as ndarray.clip.
+        """
+    def conj(self) -> Tavrel:
+        """
+        The complex conjugate, as ndarray.conj.
+        """
+    def conjugate(self) -> Tavrel:
+        """
+        The complex conjugate, as ndarray.conjugate.
+        """
+    def copy(self, order: str = 'C') -> Tavrel:
+        """
+        A new Owner holding the elements, as ndarray.copy.
+        """
+    def cumprod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> Tavrel:
+        """
+        Cumulative product along an axis, as ndarray.cumprod.
+        """
+    def cumsum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> Tavrel:
+        """
+        Cumulative sum along an axis, as ndarray.cumsum.
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
+        """
+    def flatten(self, order: str = 'C') -> Tavrel:
+        """
+        A new one-axis Owner holding the elements in row-major order, as ndarray.flatten.
+        """
+    def item(self, *args) -> typing.Any:
+        """
+        One element as a Python value, as ndarray.item.
         """
     @typing.overload
     def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -993,9 +1191,25 @@ class Tavrel:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
+    def nonzero(self) -> tuple[Tavrel, ...]:
+        """
+        Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
+        """
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Product of the elements over the given axes, as ndarray.prod.
+        """
+    def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> Tavrel:
+        """
+        The elements rounded to the given number of decimals, as ndarray.round.
+        """
     def squeeze(self) -> TavrelView:
         """
         Collapse and remove all axes of length 1.
+        """
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
     def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -1012,6 +1226,14 @@ class Tavrel:
     def to_host(self, dtype: DType | None = None) -> None:
         """
         Transfer a device array to host. If already on the host, return the same array.
+        """
+    def tolist(self) -> typing.Any:
+        """
+        The elements as nested lists of Python values, as ndarray.tolist.
+        """
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+        """
+        Variance over the given axes, as ndarray.var.
         """
     def view(self) -> TavrelView:
         """
@@ -1073,6 +1295,8 @@ class SOArrayView:
     def __and__(self, arg0: typing.Any) -> SOArray:
         ...
     def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
+        ...
+    def __array_function__(self, func: typing.Any, types: typing.Any, args: tuple[typing.Any, ...], kwargs: dict[str, typing.Any]) -> typing.Any:
         ...
     def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
@@ -1196,13 +1420,61 @@ class SOArrayView:
         ...
     def __xor__(self, arg0: typing.Any) -> SOArray:
         ...
+    def all(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Whether every element over the given axes is true, as ndarray.all.
+        """
+    def any(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Whether any element over the given axes is true, as ndarray.any.
+        """
+    def argmax(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Position of the first maximum, as ndarray.argmax.
+        """
+    def argmin(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Position of the first minimum, as ndarray.argmin.
+        """
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
         """
         Convert an Tavrel* to the specified data type.
         """
+    def clip(self, min: typing.Any = None, max: typing.Any = None, out: typing.Any = None, **kwargs) -> SOArray:
+        """
+        The elements limited to [min, max], as ndarray.clip.
+        """
+    def conj(self) -> SOArray:
+        """
+        The complex conjugate, as ndarray.conj.
+        """
+    def conjugate(self) -> SOArray:
+        """
+        The complex conjugate, as ndarray.conjugate.
+        """
+    def copy(self, order: str = 'C') -> SOArray:
+        """
+        A new Owner holding the elements, as ndarray.copy.
+        """
+    def cumprod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> SOArray:
+        """
+        Cumulative product along an axis, as ndarray.cumprod.
+        """
+    def cumsum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> SOArray:
+        """
+        Cumulative sum along an axis, as ndarray.cumsum.
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
+        """
+    def flatten(self, order: str = 'C') -> SOArray:
+        """
+        A new one-axis Owner holding the elements in row-major order, as ndarray.flatten.
+        """
+    def item(self, *args) -> typing.Any:
+        """
+        One element as a Python value, as ndarray.item.
         """
     @typing.overload
     def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -1228,9 +1500,25 @@ class SOArrayView:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
+    def nonzero(self) -> tuple[SOArray, ...]:
+        """
+        Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
+        """
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Product of the elements over the given axes, as ndarray.prod.
+        """
+    def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> SOArray:
+        """
+        The elements rounded to the given number of decimals, as ndarray.round.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
+        """
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
     def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -1247,6 +1535,14 @@ class SOArrayView:
     def to_host(self, dtype: DType | None = None) -> None:
         """
         Transfer a device array to host. If already on the host, return the same array.
+        """
+    def tolist(self) -> typing.Any:
+        """
+        The elements as nested lists of Python values, as ndarray.tolist.
+        """
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Variance over the given axes, as ndarray.var.
         """
     def view(self) -> SOArrayView:
         """
@@ -1308,6 +1604,8 @@ class SOArrayRef:
     def __and__(self, arg0: typing.Any) -> SOArray:
         ...
     def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
+        ...
+    def __array_function__(self, func: typing.Any, types: typing.Any, args: tuple[typing.Any, ...], kwargs: dict[str, typing.Any]) -> typing.Any:
         ...
     def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
@@ -1437,13 +1735,61 @@ class SOArrayRef:
         ...
     def __xor__(self, arg0: typing.Any) -> SOArray:
         ...
+    def all(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Whether every element over the given axes is true, as ndarray.all.
+        """
+    def any(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Whether any element over the given axes is true, as ndarray.any.
+        """
+    def argmax(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Position of the first maximum, as ndarray.argmax.
+        """
+    def argmin(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Position of the first minimum, as ndarray.argmin.
+        """
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
         """
         Convert an Tavrel* to the specified data type.
         """
+    def clip(self, min: typing.Any = None, max: typing.Any = None, out: typing.Any = None, **kwargs) -> SOArray:
+        """
+        The elements limited to [min, max], as ndarray.clip.
+        """
+    def conj(self) -> SOArray:
+        """
+        The complex conjugate, as ndarray.conj.
+        """
+    def conjugate(self) -> SOArray:
+        """
+        The complex conjugate, as ndarray.conjugate.
+        """
+    def copy(self, order: str = 'C') -> SOArray:
+        """
+        A new Owner holding the elements, as ndarray.copy.
+        """
+    def cumprod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> SOArray:
+        """
+        Cumulative product along an axis, as ndarray.cumprod.
+        """
+    def cumsum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> SOArray:
+        """
+        Cumulative sum along an axis, as ndarray.cumsum.
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
+        """
+    def flatten(self, order: str = 'C') -> SOArray:
+        """
+        A new one-axis Owner holding the elements in row-major order, as ndarray.flatten.
+        """
+    def item(self, *args) -> typing.Any:
+        """
+        One element as a Python value, as ndarray.item.
         """
     @typing.overload
     def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -1469,9 +1815,25 @@ class SOArrayRef:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
+    def nonzero(self) -> tuple[SOArray, ...]:
+        """
+        Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
+        """
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Product of the elements over the given axes, as ndarray.prod.
+        """
+    def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> SOArray:
+        """
+        The elements rounded to the given number of decimals, as ndarray.round.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
+        """
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
     def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -1488,6 +1850,14 @@ class SOArrayRef:
     def to_host(self, dtype: DType | None = None) -> None:
         """
         Transfer a device array to host. If already on the host, return the same array.
+        """
+    def tolist(self) -> typing.Any:
+        """
+        The elements as nested lists of Python values, as ndarray.tolist.
+        """
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Variance over the given axes, as ndarray.var.
         """
     def view(self) -> SOArrayView:
         """
@@ -1549,6 +1919,8 @@ class SOArray:
     def __and__(self, arg0: typing.Any) -> SOArray:
         ...
     def __array__(self, dtype: typing.Any = None, copy: typing.Any = None) -> numpy.ndarray:
+        ...
+    def __array_function__(self, func: typing.Any, types: typing.Any, args: tuple[typing.Any, ...], kwargs: dict[str, typing.Any]) -> typing.Any:
         ...
     def __array_ufunc__(self, ufunc: typing.Any, method: str, *args, **kwargs) -> typing.Any:
         ...
@@ -1678,13 +2050,61 @@ class SOArray:
         ...
     def __xor__(self, arg0: typing.Any) -> SOArray:
         ...
+    def all(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Whether every element over the given axes is true, as ndarray.all.
+        """
+    def any(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Whether any element over the given axes is true, as ndarray.any.
+        """
+    def argmax(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Position of the first maximum, as ndarray.argmax.
+        """
+    def argmin(self, axis: typing.Any = None, out: typing.Any = None, *, keepdims: builtins.bool = False) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Position of the first minimum, as ndarray.argmin.
+        """
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
         """
         Convert an Tavrel* to the specified data type.
         """
+    def clip(self, min: typing.Any = None, max: typing.Any = None, out: typing.Any = None, **kwargs) -> SOArray:
+        """
+        The elements limited to [min, max], as ndarray.clip.
+        """
+    def conj(self) -> SOArray:
+        """
+        The complex conjugate, as ndarray.conj.
+        """
+    def conjugate(self) -> SOArray:
+        """
+        The complex conjugate, as ndarray.conjugate.
+        """
+    def copy(self, order: str = 'C') -> SOArray:
+        """
+        A new Owner holding the elements, as ndarray.copy.
+        """
+    def cumprod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> SOArray:
+        """
+        Cumulative product along an axis, as ndarray.cumprod.
+        """
+    def cumsum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None) -> SOArray:
+        """
+        Cumulative sum along an axis, as ndarray.cumsum.
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
+        """
+    def flatten(self, order: str = 'C') -> SOArray:
+        """
+        A new one-axis Owner holding the elements in row-major order, as ndarray.flatten.
+        """
+    def item(self, *args) -> typing.Any:
+        """
+        One element as a Python value, as ndarray.item.
         """
     @typing.overload
     def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -1710,9 +2130,25 @@ class SOArray:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
+    def nonzero(self) -> tuple[SOArray, ...]:
+        """
+        Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
+        """
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Product of the elements over the given axes, as ndarray.prod.
+        """
+    def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> SOArray:
+        """
+        The elements rounded to the given number of decimals, as ndarray.round.
+        """
     def squeeze(self) -> SOArrayView:
         """
         Collapse and remove all axes of length 1.
+        """
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
     def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -1729,6 +2165,14 @@ class SOArray:
     def to_host(self, dtype: DType | None = None) -> None:
         """
         Transfer a device array to host. If already on the host, return the same array.
+        """
+    def tolist(self) -> typing.Any:
+        """
+        The elements as nested lists of Python values, as ndarray.tolist.
+        """
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+        """
+        Variance over the given axes, as ndarray.var.
         """
     def view(self) -> SOArrayView:
         """
