@@ -497,7 +497,7 @@ class TavrelView:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> Tavrel | TavrelView:
         """
         Convert an Tavrel* to the specified data type.
         """
@@ -812,7 +812,7 @@ class TavrelRef:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> Tavrel | TavrelRef:
         """
         Convert an Tavrel* to the specified data type.
         """
@@ -1127,7 +1127,7 @@ class Tavrel:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> Tavrel:
         """
         Convert an Tavrel* to the specified data type.
         """
@@ -1436,7 +1436,7 @@ class SOArrayView:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> SOArray | SOArrayView:
         """
         Convert an Tavrel* to the specified data type.
         """
@@ -1751,7 +1751,7 @@ class SOArrayRef:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> SOArray | SOArrayRef:
         """
         Convert an Tavrel* to the specified data type.
         """
@@ -2066,7 +2066,7 @@ class SOArray:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> SOArray:
         """
         Convert an Tavrel* to the specified data type.
         """
