@@ -252,9 +252,53 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::arg_extreme(bool max, std::opti
         store<std::int64_t>(static_cast<char*>(out.data), 0);
         return out;
     }
-    // Along axis k (0 when flattening): the best value and its position for
-    // every other position, slice after slice.
-    const std::int64_t k = axis.value_or(0);
+    if (!axis) {
+        // Row-major over every element: the extreme (NaN when there is one), then
+        // the first position that holds it (the first NaN).
+        const Scalar extreme = max ? this->max() : this->min();
+        std::int64_t flat = -1, seen = 0;
+        auto find = [&]<class T>() {
+            if constexpr (!is_vector_v<T> && !std::is_same_v<T, char>) {
+                const T target = std::get<T>(extreme);
+                const bool nan = engine::is_nan_value(target);
+                const engine::Operand* ops[] = {&source};
+                auto holds = [&](const char* q) {
+                    const T v = load<T>(q);
+                    return nan ? engine::is_nan_value(v) : v == target;
+                };
+                engine::walk(engine::make_frame(ops, 1), [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+                    // Chunks are tested whole (a loop without early exit, which vectorises)
+                    // before the position is looked for in the one that holds it.
+                    constexpr std::int64_t chunk = 512;
+                    for (std::int64_t start = 0; start < n && flat < 0; start += chunk) {
+                        const std::int64_t m = std::min(chunk, n - start);
+                        const char* q = p[0] + start * s[0];
+                        std::int32_t hits = 0;
+                        if (nan) {
+                            for (std::int64_t j = 0; j < m; ++j) hits += engine::is_nan_value(load<T>(q + j * s[0]));
+                        } else if (s[0] == sizeof(T)) {
+                            for (std::int64_t j = 0; j < m; ++j) hits += load<T>(q + j * sizeof(T)) == target;
+                        } else {
+                            for (std::int64_t j = 0; j < m; ++j) hits += load<T>(q + j * s[0]) == target;
+                        }
+                        if (hits == 0) continue;
+                        for (std::int64_t j = 0; j < m && flat < 0; ++j)
+                            if (holds(q + j * s[0])) flat = seen + start + j;
+                    }
+                    seen += n;
+                });
+            }
+        };
+        dispatch(source.dtype, find);
+        std::int64_t ones[kMaxAxes];
+        std::fill(ones, ones + kMaxAxes, 1);
+        Owner out = make_owner<L>(ones, keepdims ? source.ndim : 0, DType::int64);
+        store<std::int64_t>(static_cast<char*>(out.data), flat);
+        return out;
+    }
+    // Along the axis: the best value and its position for every other
+    // position, slice after slice.
+    const std::int64_t k = *axis;
     std::int64_t rest_shape[kMaxAxes];
     for (std::int64_t d = 0; d < source.ndim; ++d) rest_shape[d] = d == k ? 1 : source.shape[d];
     Owner best = make_owner<L>(rest_shape, source.ndim, source.dtype);
@@ -263,8 +307,6 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::arg_extreme(bool max, std::opti
     engine::copy_cast(best_op, engine::at_position(source, k, 0));
     const std::int64_t zero = 0;
     engine::fill_operand(position_op, &zero);
-    const std::int64_t rest = best.size();
-    std::int64_t flat = 0;
     auto search = [&]<class T>() {
         if constexpr (!is_vector_v<T> && !std::is_same_v<T, char>) {
             for (std::int64_t i = 1; i < source.shape[k]; ++i) {
@@ -282,36 +324,9 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::arg_extreme(bool max, std::opti
                     }
                 });
             }
-            if (axis) return;
-            // Row-major over every element: the winning value, then the first
-            // flat position (index along axis 0 times rest, plus the rest's
-            // position) among the columns that hold it.
-            const char* values = static_cast<const char*>(best.data);
-            const char* positions = static_cast<const char*>(position.data);
-            T winner = load<T>(values);
-            for (std::int64_t r = 1; r < rest; ++r) {
-                const T v = load<T>(values + r * sizeof(T));
-                if (max ? engine::replaces<true>(v, winner) : engine::replaces<false>(v, winner)) winner = v;
-            }
-            flat = -1;
-            for (std::int64_t r = 0; r < rest; ++r) {
-                const T v = load<T>(values + r * sizeof(T));
-                const bool ties = engine::is_nan_value(winner)
-                                      ? engine::is_nan_value(v)
-                                      : !engine::replaces<true>(v, winner) && !engine::replaces<false>(v, winner);
-                const std::int64_t candidate = load<std::int64_t>(positions + r * 8) * rest + r;
-                if (ties && (flat < 0 || candidate < flat)) flat = candidate;
-            }
         }
     };
     dispatch(source.dtype, search);
-    if (!axis) {
-        std::int64_t ones[kMaxAxes];
-        std::fill(ones, ones + kMaxAxes, 1);
-        Owner out = make_owner<L>(ones, keepdims ? source.ndim : 0, DType::int64);
-        store<std::int64_t>(static_cast<char*>(out.data), flat);
-        return out;
-    }
     if (keepdims) return position;
     std::int64_t shape[kMaxAxes], ndim = 0;
     for (std::int64_t d = 0; d < source.ndim; ++d)
