@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <complex>
 #include <stdexcept>
 #include <string>
@@ -181,18 +182,46 @@ template <class L, class S>
 typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::clip(const std::optional<Scalar>& low,
                                                       const std::optional<Scalar>& high, DType result) const {
     if (!is_numeric(result)) engine::unsupported("clip", result);
-    Owner out = astype(result);
+    engine::conversion(this->dtype(), result);
+    Owner out = make_owner<L>(this->shape.data(), this->ndim(), result);
+    const engine::Operand target = engine::describe(out);
+    engine::Operand source = engine::describe(*this);
+    // Another element type is converted first, and clipped in place.
+    if (source.dtype != result) {
+        engine::copy_cast(target, source);
+        source = target;
+    }
     engine::ElementBuffer low_value{}, high_value{};
     if (low) engine::scalar_to_element(*low, result, low_value.bytes);
     if (high) engine::scalar_to_element(*high, result, high_value.bytes);
     auto clip_all = [&]<class T>() {
         if constexpr (!is_vector_v<T> && !std::is_same_v<T, char>) {
-            const T lo = load<T>(reinterpret_cast<const char*>(low_value.bytes));
-            const T hi = load<T>(reinterpret_cast<const char*>(high_value.bytes));
-            char* p = static_cast<char*>(out.data);
-            for (std::int64_t i = 0, n = out.size(); i < n; ++i)
-                store<T>(p + i * sizeof(T), engine::clipped<T>(load<T>(p + i * sizeof(T)), low ? &lo : nullptr,
-                                                                high ? &hi : nullptr));
+            const engine::Operand* ops[] = {&target, &source};
+            const engine::Frame frame = engine::make_frame(ops, 2);
+            if constexpr (is_complex_v<T>) {
+                const T lo = load<T>(reinterpret_cast<const char*>(low_value.bytes));
+                const T hi = load<T>(reinterpret_cast<const char*>(high_value.bytes));
+                engine::walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+                    for (std::int64_t j = 0; j < n; ++j)
+                        store<T>(p[0] + j * s[0], engine::clipped<T>(load<T>(p[1] + j * s[1]), low ? &lo : nullptr,
+                                                                      high ? &hi : nullptr));
+                });
+            } else {
+                // An absent bound is the type's own limit, which binds nothing; written
+                // as selections without branches, the loop vectorises.
+                const T lo = low ? load<T>(reinterpret_cast<const char*>(low_value.bytes)) : std::numeric_limits<T>::lowest();
+                const T hi = high ? load<T>(reinterpret_cast<const char*>(high_value.bytes)) : std::numeric_limits<T>::max();
+                const T lowest = std::is_floating_point_v<T> && !low ? -std::numeric_limits<T>::infinity() : lo;
+                const T highest = std::is_floating_point_v<T> && !high ? std::numeric_limits<T>::infinity() : hi;
+                engine::walk(frame, [lowest, highest](char* const* p, std::int64_t n, const std::int64_t* s) {
+                    for (std::int64_t j = 0; j < n; ++j) {
+                        T v = load<T>(p[1] + j * s[1]);
+                        v = (v > lowest || v != v) ? v : lowest;
+                        v = (v < highest || v != v) ? v : highest;
+                        store<T>(p[0] + j * s[0], v);
+                    }
+                });
+            }
         }
     };
     dispatch(result, clip_all);
