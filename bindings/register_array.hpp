@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "array_caster.hpp"
 #include "array_methods.hpp"
@@ -54,9 +55,16 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     cls.def(
         "squeeze", [](const Array& a) { return ObjectOf<View>{view_object(a.squeeze(), object_of_record(a))}; },
         "Collapse and remove all axes of length 1.");
+    // As NumPy's astype, copy=False hands back the array itself when it already has the type.
+    using AstypeResult =
+        std::conditional_t<std::is_same_v<Array, Owner>, ObjectOf<Owner>, ObjectOfEither<Owner, Array>>;
     cls.def(
-        "astype", [](const Array& a, DTypeLike dtype) -> Owner { return a.astype(dtype.value); }, py::arg("dtype"),
-        "Convert an Tavrel* to the specified data type.");
+        "astype",
+        [](const Array& a, DTypeLike dtype, bool copy) {
+            if (!copy && dtype.value == a.dtype()) return AstypeResult{object_of_record(a)};
+            return AstypeResult{py::cast(a.astype(dtype.value))};
+        },
+        py::arg("dtype"), py::arg("copy") = true, "Convert an Tavrel* to the specified data type.");
     cls.def(
         "view", [](const Array& a) { return ObjectOf<View>{view_object(a.view(), object_of_record(a))}; },
         "Convert the array to a *View type for use in view-only APIs (like kernels).");

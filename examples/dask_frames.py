@@ -1,6 +1,7 @@
 """Frames held as separate NumPy arrays, gathered without copying and computed
-chunk by chunk through Dask's threaded scheduler: Dask reads the gathered
-array by slices, and stores a result back into the frames themselves."""
+chunk by chunk through Dask's threaded scheduler: Dask copies the gathered
+array once, as it does an ndarray, reads the copy by slices (Views), and
+stores a result back into the frames themselves."""
 
 import dask
 import dask.array as da

@@ -1,7 +1,11 @@
 """A small user script that type-checks with mypy --strict against the shipped stubs."""
 
+import tempfile
+
 import numpy as np
 import numpy.typing as npt
+import xarray as xr
+import zarr
 
 import _pytavrel as tv
 
@@ -48,7 +52,22 @@ def summary(frames: list[npt.NDArray[np.float32]]) -> tuple[tv.Tavrel, tv.Tavrel
     return spread + limited[0], brightest, first
 
 
+def labelled_and_stored(frames: list[npt.NDArray[np.float32]], store: str) -> xr.DataArray:
+    stack = tv.TavrelRef(frames)
+    # The DType member is a NumPy dtype to NumPy, zarr and xarray alike.
+    assert stack.dtype == np.float32 and stack.dtype.itemsize == 4
+    background = np.zeros(stack.shape[1:], stack.dtype)
+    stored = zarr.create_array(store=store, shape=stack.shape, dtype=stack.dtype)
+    stored[:] = stack
+    stack[...] = stored[:]
+    # xarray wraps the gathered frames without copying them: writes through it land in the frames.
+    labelled = xr.DataArray(stack, dims=("t", "y", "x"))
+    labelled[0] = background
+    return labelled.mean("t")
+
+
 if __name__ == "__main__":
     frames = [np.ones((2, 3), np.float32) * (i + 1) for i in range(3)]
     out = normalised_frames(frames)
     print(out.shape, describe(tv.Tavrel([2, 3], tv.float64)), arithmetic(frames).shape, summary(frames)[2])
+    print(labelled_and_stored(frames, tempfile.mkdtemp(suffix=".zarr")).shape)

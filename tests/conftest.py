@@ -73,3 +73,21 @@ def forms(nd):
 @pytest.fixture
 def frames():
     return [np.arange(12, dtype=np.float32).reshape(3, 4) * (i + 1) for i in range(3)]
+
+
+STRIDED_KEY = (slice(None, None, -1), slice(1, None), slice(None, None, 2))
+
+
+def frame_stacks(count=4, frame_shape=(6, 10), seed=0):
+    """(label, array, frames, expected) for float32 frames held as separate ndarrays: gathered by each Ref
+    class, copied into each Owner class, and a strided View of the gathered frames. frames are the
+    ndarrays the array writes into (None for an Owner); expected holds what the array should."""
+    out = []
+    for ref_cls, owner_cls in ((tv.TavrelRef, tv.Tavrel), (tv.SOArrayRef, tv.SOArray)):
+        frames = [sample(np.float32, frame_shape, seed + i) for i in range(count)]
+        out.append((ref_cls.__name__, ref_cls(frames), frames, np.stack(frames)))
+        frames = [sample(np.float32, frame_shape, seed + i) for i in range(count)]
+        out.append((f"{ref_cls.__name__}-strided", ref_cls(frames)[STRIDED_KEY], frames, np.stack(frames)[STRIDED_KEY]))
+        stacked = np.stack([sample(np.float32, frame_shape, seed + i) for i in range(count)])
+        out.append((owner_cls.__name__, owner(owner_cls, stacked), None, stacked))
+    return out

@@ -1,64 +1,160 @@
-"""Dask reads every class as it reads an ndarray, and stores into gathered frames."""
+"""Dask reads every class as it reads an ndarray, computes on chunks that are arrays of this module, and stores
+into gathered frames; the distributed example scales the frames job out to worker processes."""
 
+import os
 import pathlib
 import runpy
+import subprocess
+import sys
 
+import dask
+import dask.array as da
 import numpy as np
 import pytest
+from dask.array.dispatch import percentile_lookup
 
 import _pytavrel as tv
-from conftest import forms, sample
+from conftest import STRIDED_KEY, forms, frame_stacks, sample
 
-da = pytest.importorskip("dask.array")
-dask = pytest.importorskip("dask")
-
-
-def reductions_take_numpys_keywords():
-    try:
-        tv.Tavrel([2], tv.float64).sum(axis=0, keepdims=True)
-    except TypeError:
-        return False
-    return True
+EXAMPLES = pathlib.Path(__file__).parent.parent / "examples"
+CLASSES = [tv.Tavrel, tv.TavrelRef, tv.TavrelView, tv.SOArray, tv.SOArrayRef, tv.SOArrayView]
+CHUNKS = (3, 2, 4)
 
 
-# Dask reduces each chunk (an array of this module) through its own methods,
-# with axis, dtype, out and keepdims.
-needs_keyword_reductions = pytest.mark.skipif(not reductions_take_numpys_keywords(),
-                                              reason="reductions without NumPy's keywords")
+@pytest.fixture(autouse=True)
+def threaded_scheduler():
+    with dask.config.set(scheduler="threads"):
+        yield
 
 
 def test_from_array_computes_numpys_values():
     x = sample(np.int32, (5, 6), 51)
-    with dask.config.set(scheduler="threads"):
-        for label, a, expected in forms(x):
-            d = da.from_array(a, chunks=2)
-            assert d.shape == expected.shape and d.dtype == expected.dtype, label
-            np.testing.assert_array_equal(d.compute(), expected, strict=True, err_msg=label)
-            np.testing.assert_array_equal((d[..., ::-1] * 2 + 1).compute(), expected[..., ::-1] * 2 + 1, err_msg=label)
+    for label, a, expected in forms(x):
+        d = da.from_array(a, chunks=2)
+        assert d.shape == expected.shape and d.dtype == expected.dtype, label
+        np.testing.assert_array_equal(d.compute(), expected, strict=True, err_msg=label)
+        np.testing.assert_array_equal((d[..., ::-1] * 2 + 1).compute(), expected[..., ::-1] * 2 + 1, err_msg=label)
 
 
-@needs_keyword_reductions
 def test_reductions_run_on_the_chunks():
     x = sample(np.int32, (5, 6), 52)
-    with dask.config.set(scheduler="threads"):
-        for label, a, expected in forms(x):
-            d = da.from_array(a, chunks=2)
-            np.testing.assert_array_equal(d.sum(axis=-1).compute(), expected.sum(axis=-1), err_msg=label)
-            np.testing.assert_allclose(d.mean(axis=0).compute(), expected.mean(axis=0), err_msg=label)
-            assert d.max().compute() == expected.max(), label
+    for label, a, expected in forms(x):
+        d = da.from_array(a, chunks=2)
+        np.testing.assert_array_equal(d.sum(axis=-1).compute(), expected.sum(axis=-1), err_msg=label)
+        np.testing.assert_allclose(d.mean(axis=0).compute(), expected.mean(axis=0), err_msg=label)
+        assert d.max().compute() == expected.max(), label
+
+
+def chunk_class(block):
+    return np.full((1,) * block.ndim, type(block).__name__, dtype=object)
+
+
+@pytest.mark.parametrize("label, x, frames, expected", frame_stacks(), ids=lambda v: v if isinstance(v, str) else "")
+def test_from_array_copies_once_and_chunks_are_views_of_the_copy(label, x, frames, expected):
+    d = da.from_array(x, chunks=CHUNKS)
+    assert d.dtype == np.float32 and d.dtype == x.dtype and d.chunksize == CHUNKS
+    # As for an ndarray, Dask keeps x.copy() in the graph, so later writes into x do not reach d.
+    owner_class = tv.Tavrel if label.startswith("Tavrel") else tv.SOArray
+    assert [type(v) for v in dict(d.__dask_graph__()).values() if isinstance(v, tuple(CLASSES))] == [owner_class]
+    x.fill(-1)
+    np.testing.assert_array_equal(d.compute(), expected, strict=True)
+    view_class = tv.TavrelView if label.startswith("Tavrel") else tv.SOArrayView
+    blocks = d.map_blocks(chunk_class, dtype=object, chunks=(1,) * d.ndim).compute()
+    assert set(blocks.ravel()) == {view_class.__name__}
+
+
+NEEDS_RESHAPE = pytest.mark.xfail(strict=True, raises=AttributeError,
+                                  reason="Dask calls the chunks' reshape method, which the arrays do not have yet")
+
+
+@pytest.mark.parametrize("operation", [
+    pytest.param(lambda d: d.rechunk((1, 5, 10)), id="rechunk"),
+    pytest.param(lambda d: d.map_blocks(lambda b: b * 2 + 1), id="map_blocks"),
+    pytest.param(lambda d: d.map_blocks(np.abs), id="map_blocks-ufunc"),
+    pytest.param(lambda d: da.where(d > 0, d, 0), id="where"),
+    pytest.param(lambda d: d.reshape(d.shape[0], -1), id="reshape", marks=NEEDS_RESHAPE),
+    pytest.param(lambda d: d[d > 0], id="mask", marks=NEEDS_RESHAPE),
+])
+def test_chunk_operations_equal_numpys(operation):
+    for label, x, _, expected in frame_stacks(seed=10):
+        result = operation(da.from_array(x, chunks=CHUNKS)).compute()
+        np.testing.assert_array_equal(np.asarray(result), operation(da.from_array(expected, chunks=CHUNKS)).compute(),
+                                      strict=True, err_msg=label)
+
+
+@pytest.mark.parametrize("statistic", [
+    lambda d: d.std(), lambda d: d.var(ddof=1), lambda d: d.std(axis=0), lambda d: d.var(axis=(1, 2)),
+    lambda d: d.mean(axis=(0, 2)),
+])
+def test_statistics_equal_numpys(statistic):
+    for label, x, _, expected in frame_stacks(seed=20):
+        result = statistic(da.from_array(x, chunks=CHUNKS)).compute()
+        np.testing.assert_allclose(result, statistic(expected.astype(np.float64)), rtol=1e-5, err_msg=label)
+
+
+@pytest.fixture
+def percentile_of_module_chunks():
+    # Dask looks a chunk's percentile up by its class and knows only ndarrays: the user registers the module's
+    # classes with NumPy's implementation, which reaches the chunks through NumPy's function protocol.
+    percentile_lookup.register(tuple(CLASSES), percentile_lookup.dispatch(np.ndarray))
+
+
+@pytest.mark.usefixtures("percentile_of_module_chunks")
+def test_percentile_equals_numpys():
+    q = [0, 10, 50, 90, 100]
+    for label, x, _, expected in frame_stacks(seed=30):
+        row, expected_row = x[1, 2], expected[1, 2]
+        np.testing.assert_array_equal(da.percentile(da.from_array(row, chunks=-1), q).compute(),
+                                      np.percentile(expected_row, q), err_msg=label)
+        # Over several chunks Dask merges the chunks' percentiles, as it does for ndarray chunks.
+        np.testing.assert_array_equal(da.percentile(da.from_array(row, chunks=3), q).compute(),
+                                      da.percentile(da.from_array(expected_row, chunks=3), q).compute(), err_msg=label)
+
+
+@NEEDS_RESHAPE
+@pytest.mark.usefixtures("percentile_of_module_chunks")
+def test_percentile_of_all_frames_equals_numpys():
+    _, x, _, expected = frame_stacks(seed=31)[0]
+    d = da.from_array(x, chunks=CHUNKS)
+    np.testing.assert_array_equal(da.percentile(d.ravel(), [50]).compute(),
+                                  da.percentile(da.from_array(expected, chunks=CHUNKS).ravel(), [50]).compute())
 
 
 @pytest.mark.parametrize("cls", [tv.TavrelRef, tv.SOArrayRef])
 def test_store_writes_into_the_gathered_frames(cls):
     frames = [np.zeros((6, 4), np.float32) for _ in range(3)]
     source = da.from_array(np.arange(72, dtype=np.float64).reshape(3, 6, 4), chunks=(2, 3, 4))
-    with dask.config.set(scheduler="threads"):
-        da.store(source, cls(frames))
+    da.store(source, cls(frames))
     np.testing.assert_array_equal(np.stack(frames), np.arange(72, dtype=np.float32).reshape(3, 6, 4))
 
 
-@needs_keyword_reductions
+@pytest.mark.parametrize("label, x, frames, expected", frame_stacks(seed=40),
+                         ids=lambda v: v if isinstance(v, str) else "")
+def test_store_normalises_the_frames_in_place(label, x, frames, expected):
+    before = None if frames is None else np.stack(frames)
+    d = da.from_array(x, chunks=CHUNKS)
+    da.store((d - d.mean(axis=0)) / d.max(), x)
+    normalised = (expected - expected.mean(axis=0)) / expected.max()
+    np.testing.assert_allclose(np.asarray(x), normalised, rtol=1e-5, atol=1e-6)
+    if frames is not None:
+        # The values land in the frames, and only where the (strided) array addresses them.
+        want = before.copy()
+        want[STRIDED_KEY if "strided" in label else ...] = normalised
+        np.testing.assert_allclose(np.stack(frames), want, rtol=1e-5, atol=1e-6)
+
+
 def test_example_runs(capsys):
-    runpy.run_path(str(pathlib.Path(__file__).parent.parent / "examples" / "dask_frames.py"), run_name="__main__")
+    runpy.run_path(str(EXAMPLES / "dask_frames.py"), run_name="__main__")
     out = capsys.readouterr().out
     assert "mean frame as NumPy: True" in out and "frames now hold the normalised stack: True" in out
+
+
+def test_distributed_example_runs_on_two_worker_processes():
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, str(EXAMPLES / "dask_distributed.py")], capture_output=True, text=True,
+                          timeout=300, env=env)
+    assert done.returncode == 0, done.stdout + done.stderr
+    lines = done.stdout.splitlines()
+    assert "workers: 2 processes" in lines
+    for result in ("mean frame", "maximum projection", "normalised frames"):
+        assert f"{result} as NumPy: True" in lines, done.stdout

@@ -29,6 +29,17 @@ def test_astype_every_pair_on_every_layout(src, dst):
         np.testing.assert_array_equal(np.asarray(out), numpy_cast(expected, NUMPY_OF[dst]), strict=True, err_msg=label)
 
 
+def test_astype_without_copy_keeps_the_array_only_when_the_type_matches():
+    nd = sample(np.float32, (3, 4), 7)
+    for label, a, expected in forms(nd):
+        # As NumPy's: the same object, whose writes reach the source, else a converted Owner.
+        assert a.astype(np.float32, copy=False) is a and a.astype("float32", copy=np.False_) is a, label
+        assert a.astype(np.float32) is not a and a.astype(np.float32, copy=True) is not a, label
+        converted = a.astype(np.float64, copy=False)
+        assert type(converted) is (tv.Tavrel if label.startswith("tavrel") else tv.SOArray), label
+        np.testing.assert_array_equal(np.asarray(converted), expected.astype(np.float64, copy=False), strict=True)
+
+
 @pytest.mark.parametrize("src", [tv.float32, tv.float64, tv.complex128, tv.complex256], ids=str)
 @pytest.mark.parametrize("dst", [t for t in NUMERIC if t not in (tv.float32, tv.float64)], ids=str)
 def test_astype_of_special_floats_matches_numpy(src, dst):

@@ -43,7 +43,7 @@ def test_docstring_signatures_name_python_classes(name):
     docs = {attr: getattr(cls, attr).__doc__ or "" for attr in vars(cls) if callable(getattr(cls, attr))}
     assert not [attr for attr, doc in docs.items() if "::" in doc]
     expected = {
-        "astype": f"-> _pytavrel.{owner}\n",
+        "astype": f"-> _pytavrel.{owner}\n" if name == owner else f"-> _pytavrel.{owner} | _pytavrel.{name}\n",
         "__add__": f"-> _pytavrel.{owner}\n",
         "__rsub__": f"-> _pytavrel.{owner}\n",
         "__neg__": f"-> _pytavrel.{owner}\n",

@@ -498,7 +498,7 @@ class TavrelView:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> Tavrel | TavrelView:
         """
         Convert an Tavrel* to the specified data type.
         """
@@ -813,7 +813,7 @@ class TavrelRef:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> Tavrel | TavrelRef:
         """
         Convert an Tavrel* to the specified data type.
         """
@@ -1128,7 +1128,7 @@ class Tavrel:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> Tavrel:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> Tavrel:
         """
         Convert an Tavrel* to the specified data type.
         """
@@ -1437,7 +1437,7 @@ class SOArrayView:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> SOArray | SOArrayView:
         """
         Convert an Tavrel* to the specified data type.
         """
@@ -1752,7 +1752,7 @@ class SOArrayRef:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> SOArray | SOArrayRef:
         """
         Convert an Tavrel* to the specified data type.
         """
@@ -2067,7 +2067,7 @@ class SOArray:
         """
         Position of the first minimum, as ndarray.argmin.
         """
-    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str) -> SOArray:
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> SOArray:
         """
         Convert an Tavrel* to the specified data type.
         """
