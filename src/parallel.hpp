@@ -65,7 +65,11 @@ struct FramePart {
 
     template <class Run>
     void walk(Run&& run) const {
-        walk_units(*frame, first, last, block, std::forward<Run>(run));
+        // The whole frame in one part (all small work) takes the plain walk, which costs less per call.
+        if (first == 0 && last == whole_units(*frame) && block == frame->shape[frame->ndim - 1])
+            engine::walk(*frame, std::forward<Run>(run));
+        else
+            walk_units(*frame, first, last, block, std::forward<Run>(run));
     }
 };
 
