@@ -29,7 +29,7 @@ namespace py = pybind11;
 // A result without axes as a Python scalar, else the Owner.
 template <class Owner>
 py::object scalar_or_array(Owner&& result) {
-    if (result.ndim() == 0) return reduced_value(result.at(nullptr));
+    if (result.ndim() == 0) return reduced_value(result.as_view().at(nullptr));
     return new_instance(std::move(result));
 }
 
@@ -67,7 +67,7 @@ py::object owner_of_ndarray(const py::handle& nd) {
 template <class Array>
 py::object to_list(const Array& a) {
     py::list flat;
-    a.for_each_element([&flat](const tavrel::Scalar& v) { flat.append(reduced_value(v)); });
+    a.as_view().for_each_element([&flat](const tavrel::Scalar& v) { flat.append(reduced_value(v)); });
     if (a.ndim() == 0) return flat[0];
     py::list level = flat;
     for (std::int64_t k = a.ndim() - 1; k >= 1; --k) {
@@ -115,7 +115,7 @@ py::object item(const Array& a, const py::args& args) {
     } else {
         throw py::value_error("incorrect number of indices for array");
     }
-    return reduced_value(a.at(index));
+    return reduced_value(a.as_view().at(index));
 }
 
 template <class Array>
@@ -126,7 +126,7 @@ py::object clip_method(const Array& a, py::handle self, const py::object& low, c
     tavrel::DType result_type;
     std::optional<tavrel::Scalar> low_value, high_value;
     if (clip_bounds(a.dtype(), low, high, result_type, low_value, high_value))
-        return into_out(new_instance(a.clip(low_value, high_value, result_type)), out, "clip", true);
+        return into_out(new_instance(a.as_view().clip(low_value, high_value, result_type)), out, "clip", true);
     // Array bounds: NumPy computes on exported copies.
     const py::object computed = py::module_::import("numpy").attr("clip")(
         exported_if_module_array(self), exported_if_module_array(low), exported_if_module_array(high));
@@ -143,17 +143,18 @@ void register_computed_methods(Class& cls) {
             throw py::value_error("order must be 'C', 'K' or 'A' (arrays of this module have no Fortran order)");
     };
     cls.def(
-        "copy", [check_order](const Array& a, const std::string& order) { check_order(order); return a.copy(); },
+        "copy", [check_order](const Array& a, const std::string& order) { check_order(order); return a.as_view().copy(); },
         py::arg("order") = "C", "A new Owner holding the elements, as ndarray.copy.");
     cls.def(
-        "flatten", [check_order](const Array& a, const std::string& order) { check_order(order); return a.flatten(); },
+        "flatten", [check_order](const Array& a, const std::string& order) { check_order(order); return a.as_view().flatten(); },
         py::arg("order") = "C", "A new one-axis Owner holding the elements in row-major order, as ndarray.flatten.");
     cls.def("tolist", [](const Array& a) { return to_list(a); },
             "The elements as nested lists of Python values, as ndarray.tolist.");
     cls.def("item", [](const Array& a, const py::args& args) { return item(a, args); },
             "One element as a Python value, as ndarray.item.");
-    cls.def("conj", &Array::conj, "The complex conjugate, as ndarray.conj.");
-    cls.def("conjugate", &Array::conj, "The complex conjugate, as ndarray.conjugate.");
+    const auto conjugate = [](const Array& a) { return a.as_view().conj(); };
+    cls.def("conj", conjugate, "The complex conjugate, as ndarray.conj.");
+    cls.def("conjugate", conjugate, "The complex conjugate, as ndarray.conjugate.");
     cls.def(
         "round",
         [](const Array& a, const py::object& decimals, const py::object& out) {
@@ -164,7 +165,7 @@ void register_computed_methods(Class& cls) {
                                                                 : "signed integer is less than minimum");
                 throw py::error_already_set();
             }
-            return ObjectOf<Owner>{into_out(new_instance(a.round(places)), out, "round", true)};
+            return ObjectOf<Owner>{into_out(new_instance(a.as_view().round(places)), out, "round", true)};
         },
         py::arg("decimals") = 0, py::arg("out") = py::none(),
         "The elements rounded to the given number of decimals, as ndarray.round.");
@@ -181,7 +182,7 @@ void register_computed_methods(Class& cls) {
             name,
             [op](const Array& a, const py::object& axis, const py::object& dtype, const py::object& out) {
                 return ObjectOf<Owner>{into_out(
-                    new_instance(a.accumulate(op, parse_single_axis(axis, a.ndim()), parse_reduce_dtype(dtype))), out,
+                    new_instance(a.as_view().accumulate(op, parse_single_axis(axis, a.ndim()), parse_reduce_dtype(dtype))), out,
                     nullptr, false)};
             },
             py::arg("axis") = py::none(), py::arg("dtype") = py::none(), py::arg("out") = py::none(), doc);
@@ -192,7 +193,7 @@ void register_computed_methods(Class& cls) {
         cls.def(
             name,
             [max](const Array& a, const py::object& axis, const py::object& out, bool keepdims) {
-                Owner found = a.arg_extreme(max, parse_single_axis(axis, a.ndim()), keepdims);
+                Owner found = a.as_view().arg_extreme(max, parse_single_axis(axis, a.ndim()), keepdims);
                 if (!out.is_none()) return Result{into_out(new_instance(std::move(found)), out, nullptr, false)};
                 return Result{scalar_or_array(std::move(found))};
             },
@@ -230,7 +231,7 @@ void register_computed_methods(Class& cls) {
         "nonzero",
         [](const Array& a) {
             py::list columns;
-            for (Owner& column : a.nonzero()) columns.append(new_instance(std::move(column)));
+            for (Owner& column : a.as_view().nonzero()) columns.append(new_instance(std::move(column)));
             return py::reinterpret_steal<py::typing::Tuple<Owner, py::ellipsis>>(py::tuple(columns).release());
         },
         "Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.");

@@ -447,7 +447,10 @@ std::vector<typename ArrayImpl<L, S>::Owner> ArrayImpl<L, S>::nonzero() const {
                                                                 std::optional<DType>) const;                     \
     template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::arg_extreme(bool, std::optional<std::int64_t>, bool) const;  \
     template std::vector<ArrayImpl<L, S>::Owner> ArrayImpl<L, S>::nonzero() const;
-TAVREL_FOR_EACH_ARRAY(TAVREL_INSTANTIATE)
+// The bindings call these on the View of any array (a cheap copy of its fields),
+// so each layout compiles them once rather than once per storage kind.
+TAVREL_INSTANTIATE(::tavrel::TavrelOffsetsPolicy, ::tavrel::ViewPolicy)
+TAVREL_INSTANTIATE(::tavrel::SOArrayPolicy, ::tavrel::ViewPolicy)
 #undef TAVREL_INSTANTIATE
 
 }  // namespace tavrel
