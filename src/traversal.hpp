@@ -37,6 +37,17 @@ struct Frame {
 // Operands must have the same shape (broadcast first).
 Frame make_frame(const Operand* const* operands, int nops);
 
+// Sets each operand's cursor past axis k at position i of it: the byte step,
+// or for an indirect axis the block address its table entry holds.
+inline void enter_axis(const Frame& f, std::int64_t k, std::int64_t i, char* (&cursor)[kMaxOperands][kMaxAxes + 1]) {
+    for (int o = 0; o < f.nops; ++o) {
+        const auto& op = f.ops[o];
+        char* p = cursor[o][k] + i * op.strides[k];
+        if (k == op.indirect_axis) p = *reinterpret_cast<char* const*>(p) + op.post_offset;
+        cursor[o][k + 1] = p;
+    }
+}
+
 template <class Run>
 void walk(const Frame& f, Run&& run) {
     if (f.size() == 0) return;
@@ -53,14 +64,7 @@ void walk(const Frame& f, Run&& run) {
     // cursor[o][k]: operand o's address with axes before k applied.
     char* cursor[kMaxOperands][kMaxAxes + 1];
     std::int64_t index[kMaxAxes + 1] = {};
-    auto enter = [&](std::int64_t k) {
-        for (int o = 0; o < f.nops; ++o) {
-            const auto& op = f.ops[o];
-            char* p = cursor[o][k] + index[k] * op.strides[k];
-            if (k == op.indirect_axis) p = *reinterpret_cast<char* const*>(p) + op.post_offset;
-            cursor[o][k + 1] = p;
-        }
-    };
+    auto enter = [&](std::int64_t k) { enter_axis(f, k, index[k], cursor); };
     for (int o = 0; o < f.nops; ++o) cursor[o][0] = f.ops[o].base;
     for (std::int64_t k = 0; k < inner; ++k) enter(k);
     for (;;) {
@@ -94,14 +98,7 @@ void walk_units(const Frame& f, std::int64_t first, std::int64_t last, std::int6
     for (int o = 0; o < f.nops; ++o) inner_strides[o] = f.ops[o].strides[inner];
     char* cursor[kMaxOperands][kMaxAxes + 1];
     std::int64_t index[kMaxAxes + 1] = {};
-    auto enter = [&](std::int64_t k) {
-        for (int o = 0; o < f.nops; ++o) {
-            const auto& op = f.ops[o];
-            char* p = cursor[o][k] + index[k] * op.strides[k];
-            if (k == op.indirect_axis) p = *reinterpret_cast<char* const*>(p) + op.post_offset;
-            cursor[o][k + 1] = p;
-        }
-    };
+    auto enter = [&](std::int64_t k) { enter_axis(f, k, index[k], cursor); };
     std::int64_t row = first / per_row, piece = first % per_row;
     for (std::int64_t k = inner - 1; k >= 0; --k) {
         index[k] = row % f.shape[k];
