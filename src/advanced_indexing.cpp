@@ -18,35 +18,30 @@ namespace engine {
 namespace {
 
 // The operand with each axis k for which at[k] >= 0 fixed at that position; the
-// other axes stay, in order. A fixed indirect axis is resolved here, which needs
-// every kept axis before it to address a single table entry.
+// other axes stay, in order. A fixed indirect axis is resolved to its block.
 Operand fix_axes(const Operand& op, const std::int64_t* at) {
     Operand out;
     out.dtype = op.dtype;
-    char* base = op.base;
-    std::int64_t post = op.post_offset;
-    bool table_varies = false;  // a kept axis before the indirect one moves through the table
+    std::int64_t direct = 0;  // bytes of the fixed direct axes
     for (std::int64_t k = 0; k < op.ndim; ++k) {
         if (at[k] < 0) {
             out.shape[out.ndim] = op.shape[k];
             out.strides[out.ndim] = op.strides[k];
             if (k == op.indirect_axis) out.indirect_axis = out.ndim;
-            if (k < op.indirect_axis && op.shape[k] > 1 && op.strides[k] != 0) table_varies = true;
             ++out.ndim;
-            continue;
-        }
-        const std::int64_t step = at[k] * op.strides[k];
-        if (k == op.indirect_axis) {
-            if (table_varies) throw std::logic_error("an indexed indirect axis follows an axis that moves through its table");
-            base = *reinterpret_cast<char* const*>(base + step) + post;
-        } else if (out.indirect_axis >= 0) {
-            post += step;
-        } else {
-            base += step;
+        } else if (k != op.indirect_axis) {
+            direct += at[k] * op.strides[k];
         }
     }
-    out.base = base;
-    out.post_offset = out.indirect_axis >= 0 ? post : 0;
+    const std::int64_t p = op.indirect_axis;
+    if (p < 0) {
+        out.base = op.base + direct;
+    } else if (at[p] >= 0) {
+        out.base = block_at(op.base + at[p] * op.strides[p], op.post_offset) + direct;
+    } else {
+        out.base = op.base;
+        out.post_offset = op.post_offset + direct;
+    }
     return out;
 }
 
@@ -135,14 +130,9 @@ void scatter_operand(const Operand& target, const AdvancedIndex& index, Operand 
         throw std::invalid_argument("shape mismatch: value array of shape " + shape_text(original.shape, original.ndim) +
                                     " could not be broadcast to indexing result of shape " + shape_text(shape, ndim));
     check_positions(index, target);
-    // A source that shares memory with the target is read from a copy taken
-    // first, and so is one whose indirect axis is indexed behind a kept axis.
-    bool table_varies = false;
-    if (source.indirect_axis >= index.result_axis && source.indirect_axis < index.result_axis + index.ndim)
-        for (std::int64_t k = 0; k < index.result_axis; ++k)
-            table_varies = table_varies || (source.shape[k] > 1 && source.strides[k] != 0);
+    // A source that shares memory with the target is read from a copy taken first.
     DenseCopy held;
-    if (table_varies || may_overlap(target, original)) {
+    if (may_overlap(target, original)) {
         held = dense_copy(original);
         source = held.operand;
         broadcast_to(source, ndim, shape);

@@ -23,22 +23,11 @@ namespace tavrel {
 namespace engine {
 namespace {
 
-// The address of the element at index (one position per axis).
-const char* element_address(const Operand& op, const std::int64_t* index) {
-    const char* p = op.base;
-    for (std::int64_t k = 0; k < op.ndim; ++k) {
-        p += index[k] * op.strides[k];
-        if (k == op.indirect_axis) p = *reinterpret_cast<char* const*>(p) + op.post_offset;
-    }
-    return p;
-}
-
 // The operand restricted to position i of axis k (kept as an axis of extent 1).
 Operand at_position(const Operand& op, std::int64_t k, std::int64_t i) {
     Operand s = op;
     s.shape[k] = 1;
-    if (op.indirect_axis >= 0 && k > op.indirect_axis) s.post_offset += i * op.strides[k];
-    else s.base += i * op.strides[k];
+    advance(s, k, i * op.strides[k]);
     return s;
 }
 

@@ -59,7 +59,7 @@ namespace {
 // Removes axis 0, which has extent 1; an indirect axis 0 is resolved to its one block.
 void drop_leading_unit_axis(Operand& op) {
     if (op.indirect_axis == 0) {
-        op.base = *reinterpret_cast<char* const*>(op.base) + op.post_offset;
+        op.base = block_at(op.base, op.post_offset);
         op.post_offset = 0;
     }
     op.indirect_axis = op.indirect_axis > 0 ? op.indirect_axis - 1 : -1;
@@ -105,37 +105,27 @@ Operand dense_operand(void* base, DType type, std::int64_t ndim, const std::int6
 
 namespace {
 
-// Calls f(lo, hi) with the byte range [lo, hi) of every block the operand touches.
+// Calls f(lo, hi) with the byte range [lo, hi) of every block the operand
+// touches: the span of the direct axes from each block the indirect axis reads.
 template <class F>
 void for_each_block_range(const Operand& op, F&& f) {
-    const std::int64_t item = itemsize_of(op.dtype);
     if (op.size() == 0) return;
-    auto span = [&](const char* base, std::int64_t first_axis) {
-        const char* lo = base;
-        const char* hi = base + item;
-        for (std::int64_t k = first_axis; k < op.ndim; ++k) {
+    auto span = [&](const char* start) {
+        const char* lo = start;
+        const char* hi = start + itemsize_of(op.dtype);
+        for (std::int64_t k = 0; k < op.ndim; ++k) {
+            if (k == op.indirect_axis) continue;
             const std::int64_t reach = (op.shape[k] - 1) * op.strides[k];
             (reach < 0 ? lo : hi) += reach;
         }
         f(lo, hi);
     };
-    if (op.indirect_axis < 0) {
-        span(op.base, 0);
+    const std::int64_t p = op.indirect_axis;
+    if (p < 0) {
+        span(op.base);
         return;
     }
-    // Axes before the indirect one choose which table entries are read; walk them all.
-    Operand table = op;
-    table.ndim = op.indirect_axis + 1;
-    table.indirect_axis = -1;
-    table.dtype = DType::uint64;
-    const Operand* ops[] = {&table};
-    Frame frame = make_frame(ops, 1);
-    walk(frame, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
-        for (std::int64_t i = 0; i < n; ++i) {
-            char* block = *reinterpret_cast<char* const*>(p[0] + i * s[0]) + op.post_offset;
-            span(block, op.indirect_axis + 1);
-        }
-    });
+    for (std::int64_t i = 0; i < op.shape[p]; ++i) span(block_at(op.base + i * op.strides[p], op.post_offset));
 }
 
 }  // namespace
@@ -157,8 +147,8 @@ bool has_internal_overlap(const Operand& op) {
     // smaller axes reach.
     std::int64_t steps[kMaxAxes], extents[kMaxAxes];
     std::int64_t count = 0;
-    for (std::int64_t k = op.indirect_axis + 1; k < op.ndim; ++k) {
-        if (op.shape[k] == 1) continue;
+    for (std::int64_t k = 0; k < op.ndim; ++k) {
+        if (op.shape[k] == 1 || k == op.indirect_axis) continue;
         if (op.strides[k] == 0) return true;
         steps[count] = op.strides[k] < 0 ? -op.strides[k] : op.strides[k];
         extents[count++] = op.shape[k];
@@ -206,13 +196,11 @@ Frame make_frame(const Operand* const* operands, int nops) {
         op.post_offset = src.post_offset;
         for (std::int64_t k = 0; k < ndim; ++k) op.strides[k] = src.strides[k];
         // An indirect axis that always selects the same table entry (extent 1 or
-        // stride 0, with a fixed table address) is a single block: read it once.
+        // stride 0) is a single block: read it once.
         const std::int64_t p = op.indirect_axis;
         if (p >= 0) {
-            bool fixed = shape[p] == 1 || op.strides[p] == 0;
-            for (std::int64_t k = 0; k < p && fixed; ++k) fixed = shape[k] == 1 || op.strides[k] == 0;
-            if (fixed) {
-                op.base = *reinterpret_cast<char* const*>(op.base) + op.post_offset;
+            if (shape[p] == 1 || op.strides[p] == 0) {
+                op.base = block_at(op.base, op.post_offset);
                 op.indirect_axis = -1;
                 op.strides[p] = 0;
             }

@@ -11,6 +11,11 @@
 
 namespace tavrel::engine {
 
+// Element location: with no indirect axis, base + sum of index[k] * strides[k].
+// With one, the table entry at base + index[p] * strides[p] (p the indirect
+// axis) names a block, and the element lies at that block address +
+// post_offset + the direct axes' steps, wherever those axes stand (before or
+// after the indirect one): a direct axis never moves through the table.
 struct Operand {
     char* base = nullptr;  // address of element 0, or of the table for an indirect axis
     std::int64_t ndim = 0;
@@ -26,6 +31,23 @@ struct Operand {
         return n;
     }
 };
+
+// Moves the operand's start by `bytes` along axis k: through the table for the
+// indirect axis, in every block for a direct one.
+inline void advance(Operand& op, std::int64_t k, std::int64_t bytes) noexcept {
+    if (op.indirect_axis >= 0 && k != op.indirect_axis) op.post_offset += bytes;
+    else op.base += bytes;
+}
+
+// The address of the element at index (one position per axis).
+inline char* element_address(const Operand& op, const std::int64_t* index) noexcept {
+    std::int64_t direct = 0;
+    for (std::int64_t k = 0; k < op.ndim; ++k)
+        if (k != op.indirect_axis) direct += index[k] * op.strides[k];
+    if (op.indirect_axis < 0) return op.base + direct;
+    const std::int64_t p = op.indirect_axis;
+    return block_at(op.base + index[p] * op.strides[p], op.post_offset) + direct;
+}
 
 template <class Layout, class Storage>
 Operand describe(const ArrayImpl<Layout, Storage>& a);
@@ -53,7 +75,7 @@ Operand describe(const ArrayImpl<Layout, Storage>& a) {
                 base += a.axis_offsets[k] * static_cast<std::int64_t>(sizeof(void*));
             } else {
                 op.strides[k] = a.strides[k];
-                if (op.indirect_axis >= 0) post += a.axis_offsets[k];
+                if (a.buffer_axis >= 0) post += a.axis_offsets[k];
                 else base += a.axis_offsets[k];
             }
         } else {

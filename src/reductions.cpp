@@ -192,12 +192,6 @@ Operand spread(const Operand& acc, const Operand& in, ReduceAxes axes) {
     return s;
 }
 
-// Moves the start of the operand along axis k by `bytes`.
-void advance(Operand& op, std::int64_t k, std::int64_t bytes) {
-    if (op.indirect_axis >= 0 && k > op.indirect_axis) op.post_offset += bytes;
-    else op.base += bytes;
-}
-
 // ---- the accumulation walk ----
 
 struct Kernels {
@@ -295,7 +289,7 @@ Frame frame_range(const Frame& f, std::int64_t k, std::int64_t start, std::int64
     part.shape[k] = count;
     for (int o = 0; o < f.nops; ++o) {
         const std::int64_t bytes = start * f.ops[o].strides[k];
-        if (f.ops[o].indirect_axis >= 0 && k > f.ops[o].indirect_axis) part.ops[o].post_offset += bytes;
+        if (f.ops[o].indirect_axis >= 0 && k != f.ops[o].indirect_axis) part.ops[o].post_offset += bytes;
         else part.ops[o].base += bytes;
     }
     return part;

@@ -361,26 +361,25 @@ public:
 
     std::string run() {
         std::vector<T> values;
-        collect(0, op_.base, values);
+        std::int64_t index[kMaxAxes] = {};
+        collect(0, index, values);
         format_ = std::make_unique<ElementFormat<T>>(values);
         values_ = std::move(values);
         next_ = 0;
-        return recurse(0, op_.base, prefix_, kLineWidth);
+        return recurse(0, prefix_, kLineWidth);
     }
 
 private:
-    char* step(char* a, std::int64_t axis, std::int64_t i) const {
-        char* p = a + i * op_.strides[axis];
-        if (axis == op_.indirect_axis) p = *reinterpret_cast<char* const*>(p) + op_.post_offset;
-        return p;
-    }
-
-    void collect(std::int64_t axis, char* a, std::vector<T>& out) const {
+    // Reads the shown elements in row-major order.
+    void collect(std::int64_t axis, std::int64_t* index, std::vector<T>& out) const {
         if (axis == op_.ndim) {
-            out.push_back(load<T>(a));
+            out.push_back(load<T>(element_address(op_, index)));
             return;
         }
-        for (std::int64_t i : shown(op_.shape[axis], summarize_, edge_)) collect(axis + 1, step(a, axis, i), out);
+        for (std::int64_t i : shown(op_.shape[axis], summarize_, edge_)) {
+            index[axis] = i;
+            collect(axis + 1, index, out);
+        }
     }
 
     // Appends word to line, first starting a new line (at the hanging indent)
@@ -397,13 +396,13 @@ private:
         line += word;
     }
 
-    std::string recurse(std::int64_t axis, char* a, const std::string& hanging, std::int64_t width) {
+    std::string recurse(std::int64_t axis, const std::string& hanging, std::int64_t width) {
         if (axis == op_.ndim) return (*format_)(values_[next_++]);
         const std::string next_hanging = hanging + " ";
         const std::int64_t next_width = width - 1;
         const std::int64_t n = op_.shape[axis];
         const bool summary = summarize_ && 2 * edge_ < n;
-        const std::vector<std::int64_t> idx = shown(n, summarize_, edge_);
+        const std::size_t count = shown(n, summarize_, edge_).size();
         const std::int64_t leading = summary ? edge_ : 0;
         std::string s;
         const std::int64_t axes_left = op_.ndim - axis;
@@ -412,28 +411,28 @@ private:
             std::string line = hanging;
             std::size_t k = 0;
             for (; k < static_cast<std::size_t>(leading); ++k) {
-                extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width, hanging);
+                extend_line(s, line, recurse(axis + 1, next_hanging, next_width), elem_width, hanging);
                 line += ", ";
             }
             if (summary) {
                 extend_line(s, line, "...", elem_width, hanging);
                 line += ", ";
             }
-            for (; k + 1 < idx.size(); ++k) {
-                extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width, hanging);
+            for (; k + 1 < count; ++k) {
+                extend_line(s, line, recurse(axis + 1, next_hanging, next_width), elem_width, hanging);
                 line += ", ";
             }
-            extend_line(s, line, recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width), elem_width, hanging);
+            extend_line(s, line, recurse(axis + 1, next_hanging, next_width), elem_width, hanging);
             s += line;
         } else {
             const std::string line_sep = "," + std::string(axes_left - 1, '\n');
             std::size_t k = 0;
             for (; k < static_cast<std::size_t>(leading); ++k)
-                s += hanging + recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width) + line_sep;
+                s += hanging + recurse(axis + 1, next_hanging, next_width) + line_sep;
             if (summary) s += hanging + "..." + line_sep;
-            for (; k + 1 < idx.size(); ++k)
-                s += hanging + recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width) + line_sep;
-            s += hanging + recurse(axis + 1, step(a, axis, idx[k]), next_hanging, next_width);
+            for (; k + 1 < count; ++k)
+                s += hanging + recurse(axis + 1, next_hanging, next_width) + line_sep;
+            s += hanging + recurse(axis + 1, next_hanging, next_width);
         }
         return "[" + s.substr(hanging.size()) + "]";
     }

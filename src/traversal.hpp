@@ -2,7 +2,8 @@
 // common shape become a Frame; simplify() resolves indirect axes that select a
 // single block, drops axes of extent 1 and merges axes that are contiguous in
 // every operand; walk() runs the outer axes as an odometer, reading a block
-// address only when the indirect axis's index changes, and hands each innermost
+// address only when the indirect axis's index changes (direct axes before it
+// add their bytes to the address it reads), and hands each innermost
 // run (pointers, length, byte strides) to a typed loop. walk_units() runs a
 // part of the same walk, for work split over threads.
 #pragma once
@@ -37,14 +38,35 @@ struct Frame {
 // Operands must have the same shape (broadcast first).
 Frame make_frame(const Operand* const* operands, int nops);
 
-// Sets each operand's cursor past axis k at position i of it: the byte step,
-// or for an indirect axis the block address its table entry holds.
-inline void enter_axis(const Frame& f, std::int64_t k, std::int64_t i, char* (&cursor)[kMaxOperands][kMaxAxes + 1]) {
+// The walk's position in every operand, axis by axis: at[o][k] is operand o's
+// address with the axes before k applied. Until its indirect axis is entered,
+// an operand's address is its table's, and the bytes of the direct axes before
+// that one wait in deferred[o][k], added to the block address it looks up.
+struct Cursor {
+    char* at[kMaxOperands][kMaxAxes + 1];
+    std::int64_t deferred[kMaxOperands][kMaxAxes + 1];
+
+    explicit Cursor(const Frame& f) {
+        for (int o = 0; o < f.nops; ++o) {
+            at[o][0] = f.ops[o].base;
+            deferred[o][0] = 0;
+        }
+    }
+};
+
+// Sets each operand's cursor past axis k at position i of it.
+inline void enter_axis(const Frame& f, std::int64_t k, std::int64_t i, Cursor& c) {
     for (int o = 0; o < f.nops; ++o) {
         const auto& op = f.ops[o];
-        char* p = cursor[o][k] + i * op.strides[k];
-        if (k == op.indirect_axis) p = *reinterpret_cast<char* const*>(p) + op.post_offset;
-        cursor[o][k + 1] = p;
+        const std::int64_t step = i * op.strides[k];
+        if (k < op.indirect_axis) {
+            c.at[o][k + 1] = c.at[o][k];
+            c.deferred[o][k + 1] = c.deferred[o][k] + step;
+        } else if (k == op.indirect_axis) {
+            c.at[o][k + 1] = block_at(c.at[o][k] + step, op.post_offset) + c.deferred[o][k];
+        } else {
+            c.at[o][k + 1] = c.at[o][k] + step;
+        }
     }
 }
 
@@ -61,14 +83,12 @@ void walk(const Frame& f, Run&& run) {
         run(ptrs, n, inner_strides);
         return;
     }
-    // cursor[o][k]: operand o's address with axes before k applied.
-    char* cursor[kMaxOperands][kMaxAxes + 1];
+    Cursor cursor(f);
     std::int64_t index[kMaxAxes + 1] = {};
     auto enter = [&](std::int64_t k) { enter_axis(f, k, index[k], cursor); };
-    for (int o = 0; o < f.nops; ++o) cursor[o][0] = f.ops[o].base;
     for (std::int64_t k = 0; k < inner; ++k) enter(k);
     for (;;) {
-        for (int o = 0; o < f.nops; ++o) ptrs[o] = cursor[o][inner];
+        for (int o = 0; o < f.nops; ++o) ptrs[o] = cursor.at[o][inner];
         run(ptrs, n, inner_strides);
         std::int64_t k = inner - 1;
         while (k >= 0 && ++index[k] == f.shape[k]) index[k--] = 0;
@@ -96,19 +116,18 @@ void walk_units(const Frame& f, std::int64_t first, std::int64_t last, std::int6
     std::int64_t inner_strides[kMaxOperands];
     char* ptrs[kMaxOperands];
     for (int o = 0; o < f.nops; ++o) inner_strides[o] = f.ops[o].strides[inner];
-    char* cursor[kMaxOperands][kMaxAxes + 1];
     std::int64_t index[kMaxAxes + 1] = {};
-    auto enter = [&](std::int64_t k) { enter_axis(f, k, index[k], cursor); };
     std::int64_t row = first / per_row, piece = first % per_row;
     for (std::int64_t k = inner - 1; k >= 0; --k) {
         index[k] = row % f.shape[k];
         row /= f.shape[k];
     }
-    for (int o = 0; o < f.nops; ++o) cursor[o][0] = f.ops[o].base;
+    Cursor cursor(f);
+    auto enter = [&](std::int64_t k) { enter_axis(f, k, index[k], cursor); };
     for (std::int64_t k = 0; k < inner; ++k) enter(k);
     for (std::int64_t unit = first;;) {
         const std::int64_t start = piece * block;
-        for (int o = 0; o < f.nops; ++o) ptrs[o] = cursor[o][inner] + start * inner_strides[o];
+        for (int o = 0; o < f.nops; ++o) ptrs[o] = cursor.at[o][inner] + start * inner_strides[o];
         run(ptrs, std::min(block, n - start), inner_strides);
         if (++unit == last) return;
         if (++piece < per_row) continue;

@@ -93,6 +93,12 @@ struct AxisDescr {
     std::int64_t extra_offset = 0;
 };
 
+// The block a table entry (at address `entry`) names, plus the bytes every
+// element adds after the lookup: the one place a block address is read.
+inline char* block_at(const char* entry, std::int64_t post_offset) noexcept {
+    return *reinterpret_cast<char* const*>(entry) + post_offset;
+}
+
 template <class Derived>
 struct LayoutPolicy {
     AxisTable shape{};
