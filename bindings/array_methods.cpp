@@ -45,12 +45,7 @@ std::optional<std::int64_t> parse_single_axis(const py::handle& axis, std::int64
     const std::int64_t k = index_argument(axis, "axis");
     // A 0-axis array accepts axis 0 and -1, as NumPy's one-axis methods do.
     const std::int64_t extent = std::max<std::int64_t>(ndim, 1);
-    if (k < -extent || k >= extent) {
-        const py::object axis_error = py::module_::import("numpy.exceptions").attr("AxisError");
-        const py::object error = axis_error(k, ndim);
-        PyErr_SetObject(axis_error.ptr(), error.ptr());
-        throw py::error_already_set();
-    }
+    if (k < -extent || k >= extent) raise_axis_error(k, ndim);
     if (ndim == 0) return std::nullopt;
     return k < 0 ? k + ndim : k;
 }

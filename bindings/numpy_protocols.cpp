@@ -11,6 +11,7 @@
 #include "index_key.hpp"
 #include "instances.hpp"
 #include "numpy_interop.hpp"
+#include "reductions.hpp"
 
 namespace pytavrel {
 
@@ -290,19 +291,6 @@ py::object copy_to(const py::object& func, const py::tuple& args, const py::dict
     return py::none();
 }
 
-[[noreturn]] void raise_axis_error(py::handle axis, std::int64_t ndim) {
-    const py::object axis_error = py::module_::import("numpy.exceptions").attr("AxisError");
-    const py::object error = axis_error(axis, ndim);
-    PyErr_SetObject(axis_error.ptr(), error.ptr());
-    throw py::error_already_set();
-}
-
-std::int64_t normalized_axis(py::handle axis, std::int64_t ndim) {
-    const std::int64_t k = py::int_(py::reinterpret_steal<py::object>(PyNumber_Index(axis.ptr()))).cast<std::int64_t>();
-    if (k < -ndim || k >= ndim) raise_axis_error(axis, ndim);
-    return k < 0 ? k + ndim : k;
-}
-
 // numpy.stack and numpy.concatenate of arrays of the module into a new Owner
 // of the first one's layout, each piece written where it lies in the result.
 // Empty when NumPy must do it (other operands, out=, dtype=, casting=, axis=None).
@@ -331,11 +319,11 @@ std::optional<py::object> join(std::string_view name, const py::tuple& args, con
     if (name == "stack") {
         for (std::size_t i = 1; i < shapes.size(); ++i)
             if (!shapes[i].equal(shapes[0])) throw py::value_error("all input arrays must have the same shape");
-        k = normalized_axis(axis, ndim + 1);
+        k = axis_argument(axis, ndim + 1);
         shape.insert(k, py::int_(arrays.size()));
     } else {
         if (ndim == 0) throw py::value_error("zero-dimensional arrays cannot be concatenated");
-        k = normalized_axis(axis, ndim);
+        k = axis_argument(axis, ndim);
         std::int64_t total = 0;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const auto n = static_cast<std::int64_t>(shapes[i].size());
@@ -395,6 +383,8 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
             for (const auto& [key, value] : kwargs) stand_in_kwargs[key] = stand_in_deep(value);
             return func(*stand_in_deep(args), **stand_in_kwargs);
         }
+        if ((name == "real" || name == "imag") && args.size() == 1 && kwargs.empty() && is_module_array(args[0]))
+            return args[0].attr(name.c_str());
         if (name == "copyto") return copy_to(func, args, kwargs);
         if (name == "stack" || name == "concatenate")
             if (auto joined = join(name, args, kwargs)) return *joined;

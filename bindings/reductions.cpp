@@ -10,16 +10,33 @@
 
 namespace pytavrel {
 
-namespace {
-
-[[noreturn]] void raise_axis_error(long long axis, std::int64_t ndim) {
+void raise_axis_error(long long axis, std::int64_t ndim, const char* argument) {
     const py::object axis_error = py::module_::import("numpy.exceptions").attr("AxisError");
-    const py::object error = axis_error(axis, ndim);
+    const py::object error = argument ? axis_error(axis, ndim, argument) : axis_error(axis, ndim);
     PyErr_SetObject(axis_error.ptr(), error.ptr());
     throw py::error_already_set();
 }
 
+namespace {
+
+// The Python integer an axis argument holds; NumPy refuses booleans, which
+// Python would otherwise take as 0 and 1.
+long long axis_value(const py::handle& item) {
+    if (PyBool_Check(item.ptr())) throw py::type_error("an integer is required");
+    const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(item.ptr()));
+    if (!index) throw py::error_already_set();
+    const long long k = PyLong_AsLongLong(index.ptr());
+    if (k == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return k;
+}
+
 }  // namespace
+
+std::int64_t axis_argument(const py::handle& axis, std::int64_t ndim, const char* argument) {
+    const long long k = axis_value(axis);
+    if (k < -ndim || k >= ndim) raise_axis_error(k, ndim, argument);
+    return k < 0 ? k + ndim : k;
+}
 
 tavrel::ReduceAxes parse_reduce_axes(const py::handle& axis, std::int64_t ndim, bool keepdims) {
     tavrel::ReduceAxes axes{0, keepdims};
@@ -28,14 +45,7 @@ tavrel::ReduceAxes parse_reduce_axes(const py::handle& axis, std::int64_t ndim, 
         return axes;
     }
     auto add = [&](const py::handle& item) {
-        // NumPy refuses booleans, which Python would otherwise take as 0 and 1.
-        if (PyBool_Check(item.ptr())) throw py::type_error("an integer is required");
-        const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(item.ptr()));
-        if (!index) throw py::error_already_set();
-        const long long k = PyLong_AsLongLong(index.ptr());
-        if (k == -1 && PyErr_Occurred()) throw py::error_already_set();
-        if (k < -ndim || k >= ndim) raise_axis_error(k, ndim);
-        const auto bit = std::uint32_t{1} << (k < 0 ? k + ndim : k);
+        const auto bit = std::uint32_t{1} << axis_argument(item, ndim);
         if (axes.mask & bit) throw py::value_error("duplicate value in 'axis'");
         axes.mask |= bit;
     };

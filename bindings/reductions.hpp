@@ -23,6 +23,14 @@ namespace py = pybind11;
 // AxisError for an axis out of range and ValueError for a repeated one.
 tavrel::ReduceAxes parse_reduce_axes(const py::handle& axis, std::int64_t ndim, bool keepdims);
 
+// Raises NumPy's AxisError for an axis outside ndim axes; `argument`, when
+// given, names the argument before the text ("axis2: axis 2 is out of ...").
+[[noreturn]] void raise_axis_error(long long axis, std::int64_t ndim, const char* argument = nullptr);
+
+// The axis an integer argument names among ndim axes (negative ones count
+// from the end); NumPy's AxisError when there is no such axis.
+std::int64_t axis_argument(const py::handle& axis, std::int64_t ndim, const char* argument = nullptr);
+
 // The type sum and mean compute in: None or any dtype-like (dtype_like.hpp).
 std::optional<tavrel::DType> parse_reduce_dtype(const py::handle& dtype);
 

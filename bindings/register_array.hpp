@@ -27,6 +27,7 @@
 #include "scalar_caster.hpp"
 #include "shape_caster.hpp"
 #include "tavrel/array.hpp"
+#include "view_methods.hpp"
 
 namespace pytavrel {
 
@@ -92,6 +93,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         "Transfer a host array to device. If already on device, return the same array.");
     register_reductions<Array>(cls);
     register_computed_methods<Array>(cls);
+    register_view_methods<Array>(cls);
 
     def_binary_operator<tavrel::BinOp::add, &PyNumberMethods::nb_add>(cls, "__add__", "__radd__");
     def_binary_operator<tavrel::BinOp::sub, &PyNumberMethods::nb_subtract>(cls, "__sub__", "__rsub__");

@@ -241,7 +241,7 @@ void run(const Plan& plan, const Operand& out, Operand a, Operand b, bool stream
     if (!broadcast_to(a, out.ndim, out.shape) || !broadcast_to(b, out.ndim, out.shape))
         throw std::logic_error("operands do not broadcast to the result");
     const Operand* ops[] = {&out, &a, &b};
-    const Frame frame = make_frame(ops, 3);
+    const Frame frame = make_frame(ops, 3, AxisOrder::blocks_outermost);
     const ConvertFn ca = a.dtype != plan.left ? conversion(a.dtype, plan.left) : nullptr;
     const ConvertFn cb = b.dtype != plan.right ? conversion(b.dtype, plan.right) : nullptr;
     const ConvertFn co = out.dtype != plan.result ? conversion(plan.result, out.dtype) : nullptr;

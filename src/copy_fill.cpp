@@ -31,7 +31,7 @@ constexpr std::int64_t kStagingBytes = 8192;
 void copy_cast(const Operand& dst, const Operand& src, bool keep_cached) {
     const ConvertFn convert = conversion(src.dtype, dst.dtype);
     const Operand* ops[] = {&dst, &src};
-    const Frame frame = make_frame(ops, 2);
+    const Frame frame = make_frame(ops, 2, AxisOrder::blocks_outermost);
     const std::int64_t item = itemsize_of(dst.dtype);
     const bool same_type = src.dtype == dst.dtype;
     const bool stream = !keep_cached && worth_streaming(dst.size() * item);
@@ -104,7 +104,7 @@ void fill_with(const Frame& frame, std::int64_t bytes, const void* value, bool s
 
 void fill_operand(const Operand& dst, const void* value) {
     const Operand* ops[] = {&dst};
-    const Frame frame = make_frame(ops, 1);
+    const Frame frame = make_frame(ops, 1, AxisOrder::blocks_outermost);
     const std::int64_t bytes = dst.size() * itemsize_of(dst.dtype);
     const bool stream = worth_streaming_fill(bytes);
     // Filling depends only on the item size, not on the element type.

@@ -3,22 +3,6 @@
 
 namespace tavrel {
 
-namespace {
-
-// Bytes that every element of a Tavrel View with an indirect axis adds after
-// its lookup: kept in the slot after the last axis, or, with every slot an
-// axis, on a direct axis (a direct axis's offset counts wherever it stands).
-void place_tavrel_post_offset(ArrayImpl<TavrelOffsetsPolicy, ViewPolicy>& v, std::int64_t bytes) {
-    if (bytes == 0) return;
-    if (v.ndim_ < kMaxAxes) {
-        v.axis_offsets[v.ndim_] += bytes;
-        return;
-    }
-    v.axis_offsets[v.buffer_axis == 0 ? 1 : 0] += bytes;
-}
-
-}  // namespace
-
 template <class L, class S>
 template <class V>
 V ArrayImpl<L, S>::out_from_axes_ptr(void* address, const AxisDescr* axes) const {
@@ -61,10 +45,9 @@ V ArrayImpl<L, S>::out_from_axes_ptr(void* address, const AxisDescr* axes) const
     out.ndim_ = out.strides_count = out.axis_offsets_count = n;
     if (this->buffer_axis < 0 || looked_up) {
         a += direct;
-    } else if constexpr (tavrel) {
-        place_tavrel_post_offset(out, direct + source_post);
     } else {
-        out.axis_offsets[out.buffer_axis] += direct;
+        void* unmoved = a;
+        out.add_element_offset(unmoved, direct + source_post);
     }
     out.dtype_ = this->dtype();
     out.read_only = this->read_only;
@@ -102,7 +85,7 @@ typename ArrayImpl<L, S>::View ArrayImpl<L, S>::with_unit_axes(const std::int64_
         ++k;
     }
     out.ndim_ = out.strides_count = out.axis_offsets_count = ndim;
-    if constexpr (tavrel) place_tavrel_post_offset(out, post);
+    out.add_element_offset(out.data, post);
     return out;
 }
 

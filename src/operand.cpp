@@ -181,7 +181,49 @@ bool has_internal_overlap(const Operand& op) {
     return overlap;
 }
 
-Frame make_frame(const Operand* const* operands, int nops) {
+namespace {
+
+// The operands with every axis that is indirect in one of them moved in front
+// of the others (each group keeping its order); false when none needs to move.
+bool blocks_outermost(const Operand* const* operands, int nops, Operand* moved) {
+    const std::int64_t ndim = operands[0]->ndim;
+    std::int64_t order[kMaxAxes];
+    std::int64_t count = 0;
+    auto gathered = [&](std::int64_t k) {
+        for (int o = 0; o < nops; ++o)
+            if (operands[o]->indirect_axis == k) return true;
+        return false;
+    };
+    for (std::int64_t k = 0; k < ndim; ++k)
+        if (gathered(k)) order[count++] = k;
+    bool identity = true;
+    for (std::int64_t i = 0; i < count; ++i) identity = identity && order[i] == i;
+    if (identity) return false;
+    for (std::int64_t k = 0; k < ndim; ++k)
+        if (!gathered(k)) order[count++] = k;
+    for (int o = 0; o < nops; ++o) {
+        const Operand& src = *operands[o];
+        Operand& dst = moved[o];
+        dst = src;
+        dst.indirect_axis = -1;
+        for (std::int64_t k = 0; k < ndim; ++k) {
+            dst.shape[k] = src.shape[order[k]];
+            dst.strides[k] = src.strides[order[k]];
+            if (order[k] == src.indirect_axis) dst.indirect_axis = k;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Frame make_frame(const Operand* const* operands, int nops, AxisOrder order) {
+    Operand moved[kMaxOperands];
+    const Operand* moved_ptrs[kMaxOperands];
+    if (order == AxisOrder::blocks_outermost && blocks_outermost(operands, nops, moved)) {
+        for (int o = 0; o < nops; ++o) moved_ptrs[o] = &moved[o];
+        operands = moved_ptrs;
+    }
     Frame f;
     f.nops = nops;
     const std::int64_t ndim = operands[0]->ndim;

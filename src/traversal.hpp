@@ -35,8 +35,14 @@ struct Frame {
     }
 };
 
+// The order in which the walk may visit the axes: as given (reductions, and
+// anything whose result depends on the order of the visits), or with the
+// gathered axes outermost, so that the innermost runs stay within blocks
+// (element-wise work, which may visit elements in any order).
+enum class AxisOrder { as_given, blocks_outermost };
+
 // Operands must have the same shape (broadcast first).
-Frame make_frame(const Operand* const* operands, int nops);
+Frame make_frame(const Operand* const* operands, int nops, AxisOrder order = AxisOrder::as_given);
 
 // The walk's position in every operand, axis by axis: at[o][k] is operand o's
 // address with the axes before k applied. Until its indirect axis is entered,

@@ -149,7 +149,7 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::unary(UnaryOp op) const {
     Owner out = make_owner<L>(source.shape, source.ndim, plan.result);
     const engine::Operand target = engine::describe(out);
     const engine::Operand* ops[] = {&target, &source};
-    const engine::Frame frame = engine::make_frame(ops, 2);
+    const engine::Frame frame = engine::make_frame(ops, 2, engine::AxisOrder::blocks_outermost);
     const std::int64_t bytes = target.size() * (itemsize_of(target.dtype) + itemsize_of(source.dtype));
     engine::walk_split(frame, bytes, [&plan](const engine::FramePart& part) { part.walk(plan.loop); });
     return out;

@@ -63,17 +63,13 @@ def test_from_array_copies_once_and_chunks_are_views_of_the_copy(label, x, frame
     assert set(blocks.ravel()) == {view_class.__name__}
 
 
-NEEDS_RESHAPE = pytest.mark.xfail(strict=True, raises=AttributeError,
-                                  reason="Dask calls the chunks' reshape method, which the arrays do not have yet")
-
-
 @pytest.mark.parametrize("operation", [
     pytest.param(lambda d: d.rechunk((1, 5, 10)), id="rechunk"),
     pytest.param(lambda d: d.map_blocks(lambda b: b * 2 + 1), id="map_blocks"),
     pytest.param(lambda d: d.map_blocks(np.abs), id="map_blocks-ufunc"),
     pytest.param(lambda d: da.where(d > 0, d, 0), id="where"),
-    pytest.param(lambda d: d.reshape(d.shape[0], -1), id="reshape", marks=NEEDS_RESHAPE),
-    pytest.param(lambda d: d[d > 0], id="mask", marks=NEEDS_RESHAPE),
+    pytest.param(lambda d: d.reshape(d.shape[0], -1), id="reshape"),
+    pytest.param(lambda d: d[d > 0], id="mask"),
 ])
 def test_chunk_operations_equal_numpys(operation):
     for label, x, _, expected in frame_stacks(seed=10):
@@ -111,7 +107,6 @@ def test_percentile_equals_numpys():
                                       da.percentile(da.from_array(expected_row, chunks=3), q).compute(), err_msg=label)
 
 
-@NEEDS_RESHAPE
 @pytest.mark.usefixtures("percentile_of_module_chunks")
 def test_percentile_of_all_frames_equals_numpys():
     _, x, _, expected = frame_stacks(seed=31)[0]

@@ -60,9 +60,7 @@ MISSING_VALUE_NEEDS_AN_NDARRAY_DTYPE = pytest.mark.xfail(
     pytest.param(lambda a: (a - a.mean("t")) / a.max(), id="normalised"),
     pytest.param(lambda a: a.where(a > 0), id="where-missing", marks=MISSING_VALUE_NEEDS_AN_NDARRAY_DTYPE),
     pytest.param(lambda a: a.shift(t=1), id="shift", marks=MISSING_VALUE_NEEDS_AN_NDARRAY_DTYPE),
-    pytest.param(lambda a: a.transpose("x", "t", "y"), id="transpose", marks=pytest.mark.xfail(
-        strict=True, raises=AttributeError,
-        reason="xarray transposes through the arrays' transpose method, not built yet")),
+    pytest.param(lambda a: a.transpose("x", "t", "y"), id="transpose"),
 ])
 def test_data_array_operations_equal_numpys(operation):
     for label, x, _, expected in frame_stacks(seed=60):

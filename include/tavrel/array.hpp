@@ -124,10 +124,18 @@ struct TavrelOffsetsPolicy : LayoutPolicy<TavrelOffsetsPolicy> {
     static constexpr std::int64_t direct_offset = 0;
     static constexpr std::int64_t ref_table_stride = 1;
     bool is_indirect(std::int64_t k) const noexcept { return k == buffer_axis; }
-    // Bytes added to a block address after the indirect axis's lookup when no
-    // direct axis follows to carry them.
+    // Bytes added to a block address after the indirect axis's lookup that no
+    // direct axis carries (kept in the slot after the last axis).
     std::int64_t tavrel_post_offset() const noexcept {
         return (buffer_axis >= 0 && ndim_ < kMaxAxes) ? axis_offsets[ndim_] : 0;
+    }
+    // Moves every element by `bytes`: after the lookup when there is an
+    // indirect axis (in the slot after the last axis, or with every slot an
+    // axis on a direct one, whose offset counts wherever it stands).
+    void add_element_offset(void*& data, std::int64_t bytes) noexcept {
+        if (buffer_axis < 0) data = static_cast<char*>(data) + bytes;
+        else if (ndim_ < kMaxAxes) axis_offsets[ndim_] += bytes;
+        else axis_offsets[buffer_axis == 0 ? 1 : 0] += bytes;
     }
 };
 
@@ -138,6 +146,11 @@ struct SOArrayPolicy : LayoutPolicy<SOArrayPolicy> {
     static constexpr std::int64_t direct_offset = -1;
     static constexpr std::int64_t ref_table_stride = 8;
     bool is_indirect(std::int64_t k) const noexcept { return k == buffer_axis; }
+    // Moves every element by `bytes` (after the lookup when there is an indirect axis).
+    void add_element_offset(void*& data, std::int64_t bytes) noexcept {
+        if (buffer_axis < 0) data = static_cast<char*>(data) + bytes;
+        else axis_offsets[buffer_axis] += bytes;
+    }
 };
 
 // The element buffer of an Owner: from malloc, as NumPy's own buffers, with huge
@@ -315,6 +328,16 @@ public:
     template <class T>
     void repr_recursive_dispatched(std::ostringstream& out, void* address, std::int64_t axis,
                                    std::int64_t indent, std::int64_t edge_items) const;
+
+    // ---- Views over the same elements (views.cpp) ----
+    // Axis k of the result is axis order[k] (order is a permutation of the axes).
+    View permuted(const std::int64_t* order) const requires is_view;
+    // The real or imaginary parts of complex elements, as elements of the part's type.
+    View complex_part(bool imaginary) const requires is_view;
+    // The elements in row-major order with another shape of the same size,
+    // when the strides allow it as NumPy decides it (a gathered axis must keep
+    // its extent as one axis of its own); none otherwise.
+    std::optional<View> reshaped(const std::int64_t* sizes, std::int64_t ndim) const requires is_view;
 
     // For the View a key's basic entries select: the View with new axes of
     // extent 1 at the given axis numbers of the result (increasing), and the

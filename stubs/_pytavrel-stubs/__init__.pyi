@@ -570,6 +570,14 @@ class TavrelView:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
+    def ravel(self, order: str = 'C') -> TavrelView | Tavrel:
+        """
+        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        """
+    def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> TavrelView | Tavrel:
+        """
+        The elements with another shape (one size may be -1), a View where the strides allow it, else a new Owner, as ndarray.reshape.
+        """
     def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> Tavrel:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
@@ -590,6 +598,10 @@ class TavrelView:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
+    def swapaxes(self, axis1: typing.Any, axis2: typing.Any) -> TavrelView:
+        """
+        The View with two axes interchanged, as ndarray.swapaxes.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -602,6 +614,10 @@ class TavrelView:
         """
         The elements as nested lists of Python values, as ndarray.tolist.
         """
+    def transpose(self, *args) -> TavrelView:
+        """
+        The View with the axes permuted (reversed when none are given), as ndarray.transpose.
+        """
     def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Variance over the given axes, as ndarray.var.
@@ -609,6 +625,11 @@ class TavrelView:
     def view(self) -> TavrelView:
         """
         Convert the array to a *View type for use in view-only APIs (like kernels).
+        """
+    @property
+    def T(self) -> TavrelView:
+        """
+        The View with the axes reversed, as ndarray.T.
         """
     @property
     def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
@@ -620,6 +641,14 @@ class TavrelView:
         """
         The data type of the underlying elements.
         """
+    @property
+    def imag(self) -> TavrelView | Tavrel:
+        """
+        The imaginary parts of the elements, as ndarray.imag.
+        """
+    @imag.setter
+    def imag(self, arg1: typing.Any) -> None:
+        ...
     @property
     def is_contiguous(self) -> builtins.bool:
         """
@@ -640,6 +669,14 @@ class TavrelView:
         """
         The number of dimensions in the array type.
         """
+    @property
+    def real(self) -> TavrelView | TavrelView:
+        """
+        The real parts of the elements, as ndarray.real.
+        """
+    @real.setter
+    def real(self, arg1: typing.Any) -> None:
+        ...
     @property
     def shape(self) -> tuple[int, ...]:
         """
@@ -885,6 +922,14 @@ class TavrelRef:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
+    def ravel(self, order: str = 'C') -> TavrelView | Tavrel:
+        """
+        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        """
+    def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> TavrelView | Tavrel:
+        """
+        The elements with another shape (one size may be -1), a View where the strides allow it, else a new Owner, as ndarray.reshape.
+        """
     def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> Tavrel:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
@@ -905,6 +950,10 @@ class TavrelRef:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
+    def swapaxes(self, axis1: typing.Any, axis2: typing.Any) -> TavrelView:
+        """
+        The View with two axes interchanged, as ndarray.swapaxes.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -917,6 +966,10 @@ class TavrelRef:
         """
         The elements as nested lists of Python values, as ndarray.tolist.
         """
+    def transpose(self, *args) -> TavrelView:
+        """
+        The View with the axes permuted (reversed when none are given), as ndarray.transpose.
+        """
     def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Variance over the given axes, as ndarray.var.
@@ -924,6 +977,11 @@ class TavrelRef:
     def view(self) -> TavrelView:
         """
         Convert the array to a *View type for use in view-only APIs (like kernels).
+        """
+    @property
+    def T(self) -> TavrelView:
+        """
+        The View with the axes reversed, as ndarray.T.
         """
     @property
     def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
@@ -935,6 +993,14 @@ class TavrelRef:
         """
         The data type of the underlying elements.
         """
+    @property
+    def imag(self) -> TavrelView | Tavrel:
+        """
+        The imaginary parts of the elements, as ndarray.imag.
+        """
+    @imag.setter
+    def imag(self, arg1: typing.Any) -> None:
+        ...
     @property
     def is_contiguous(self) -> builtins.bool:
         """
@@ -955,6 +1021,14 @@ class TavrelRef:
         """
         The number of dimensions in the array type.
         """
+    @property
+    def real(self) -> TavrelView | TavrelRef:
+        """
+        The real parts of the elements, as ndarray.real.
+        """
+    @real.setter
+    def real(self, arg1: typing.Any) -> None:
+        ...
     @property
     def shape(self) -> tuple[int, ...]:
         """
@@ -1200,6 +1274,14 @@ class Tavrel:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
+    def ravel(self, order: str = 'C') -> TavrelView | Tavrel:
+        """
+        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        """
+    def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> TavrelView | Tavrel:
+        """
+        The elements with another shape (one size may be -1), a View where the strides allow it, else a new Owner, as ndarray.reshape.
+        """
     def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> Tavrel:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
@@ -1220,6 +1302,10 @@ class Tavrel:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
+    def swapaxes(self, axis1: typing.Any, axis2: typing.Any) -> TavrelView:
+        """
+        The View with two axes interchanged, as ndarray.swapaxes.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1232,6 +1318,10 @@ class Tavrel:
         """
         The elements as nested lists of Python values, as ndarray.tolist.
         """
+    def transpose(self, *args) -> TavrelView:
+        """
+        The View with the axes permuted (reversed when none are given), as ndarray.transpose.
+        """
     def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
         Variance over the given axes, as ndarray.var.
@@ -1239,6 +1329,11 @@ class Tavrel:
     def view(self) -> TavrelView:
         """
         Convert the array to a *View type for use in view-only APIs (like kernels).
+        """
+    @property
+    def T(self) -> TavrelView:
+        """
+        The View with the axes reversed, as ndarray.T.
         """
     @property
     def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
@@ -1250,6 +1345,14 @@ class Tavrel:
         """
         The data type of the underlying elements.
         """
+    @property
+    def imag(self) -> TavrelView | Tavrel:
+        """
+        The imaginary parts of the elements, as ndarray.imag.
+        """
+    @imag.setter
+    def imag(self, arg1: typing.Any) -> None:
+        ...
     @property
     def is_contiguous(self) -> builtins.bool:
         """
@@ -1270,6 +1373,14 @@ class Tavrel:
         """
         The number of dimensions in the array type.
         """
+    @property
+    def real(self) -> TavrelView | Tavrel:
+        """
+        The real parts of the elements, as ndarray.real.
+        """
+    @real.setter
+    def real(self, arg1: typing.Any) -> None:
+        ...
     @property
     def shape(self) -> tuple[int, ...]:
         """
@@ -1509,6 +1620,14 @@ class SOArrayView:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
+    def ravel(self, order: str = 'C') -> SOArrayView | SOArray:
+        """
+        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        """
+    def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> SOArrayView | SOArray:
+        """
+        The elements with another shape (one size may be -1), a View where the strides allow it, else a new Owner, as ndarray.reshape.
+        """
     def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> SOArray:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
@@ -1529,6 +1648,10 @@ class SOArrayView:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
+    def swapaxes(self, axis1: typing.Any, axis2: typing.Any) -> SOArrayView:
+        """
+        The View with two axes interchanged, as ndarray.swapaxes.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1541,6 +1664,10 @@ class SOArrayView:
         """
         The elements as nested lists of Python values, as ndarray.tolist.
         """
+    def transpose(self, *args) -> SOArrayView:
+        """
+        The View with the axes permuted (reversed when none are given), as ndarray.transpose.
+        """
     def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Variance over the given axes, as ndarray.var.
@@ -1548,6 +1675,11 @@ class SOArrayView:
     def view(self) -> SOArrayView:
         """
         Convert the array to a *View type for use in view-only APIs (like kernels).
+        """
+    @property
+    def T(self) -> SOArrayView:
+        """
+        The View with the axes reversed, as ndarray.T.
         """
     @property
     def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
@@ -1559,6 +1691,14 @@ class SOArrayView:
         """
         The data type of the underlying elements.
         """
+    @property
+    def imag(self) -> SOArrayView | SOArray:
+        """
+        The imaginary parts of the elements, as ndarray.imag.
+        """
+    @imag.setter
+    def imag(self, arg1: typing.Any) -> None:
+        ...
     @property
     def is_contiguous(self) -> builtins.bool:
         """
@@ -1579,6 +1719,14 @@ class SOArrayView:
         """
         The number of dimensions in the array type.
         """
+    @property
+    def real(self) -> SOArrayView | SOArrayView:
+        """
+        The real parts of the elements, as ndarray.real.
+        """
+    @real.setter
+    def real(self, arg1: typing.Any) -> None:
+        ...
     @property
     def shape(self) -> tuple[int, ...]:
         """
@@ -1824,6 +1972,14 @@ class SOArrayRef:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
+    def ravel(self, order: str = 'C') -> SOArrayView | SOArray:
+        """
+        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        """
+    def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> SOArrayView | SOArray:
+        """
+        The elements with another shape (one size may be -1), a View where the strides allow it, else a new Owner, as ndarray.reshape.
+        """
     def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> SOArray:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
@@ -1844,6 +2000,10 @@ class SOArrayRef:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
+    def swapaxes(self, axis1: typing.Any, axis2: typing.Any) -> SOArrayView:
+        """
+        The View with two axes interchanged, as ndarray.swapaxes.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -1856,6 +2016,10 @@ class SOArrayRef:
         """
         The elements as nested lists of Python values, as ndarray.tolist.
         """
+    def transpose(self, *args) -> SOArrayView:
+        """
+        The View with the axes permuted (reversed when none are given), as ndarray.transpose.
+        """
     def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Variance over the given axes, as ndarray.var.
@@ -1863,6 +2027,11 @@ class SOArrayRef:
     def view(self) -> SOArrayView:
         """
         Convert the array to a *View type for use in view-only APIs (like kernels).
+        """
+    @property
+    def T(self) -> SOArrayView:
+        """
+        The View with the axes reversed, as ndarray.T.
         """
     @property
     def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
@@ -1874,6 +2043,14 @@ class SOArrayRef:
         """
         The data type of the underlying elements.
         """
+    @property
+    def imag(self) -> SOArrayView | SOArray:
+        """
+        The imaginary parts of the elements, as ndarray.imag.
+        """
+    @imag.setter
+    def imag(self, arg1: typing.Any) -> None:
+        ...
     @property
     def is_contiguous(self) -> builtins.bool:
         """
@@ -1894,6 +2071,14 @@ class SOArrayRef:
         """
         The number of dimensions in the array type.
         """
+    @property
+    def real(self) -> SOArrayView | SOArrayRef:
+        """
+        The real parts of the elements, as ndarray.real.
+        """
+    @real.setter
+    def real(self, arg1: typing.Any) -> None:
+        ...
     @property
     def shape(self) -> tuple[int, ...]:
         """
@@ -2139,6 +2324,14 @@ class SOArray:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
+    def ravel(self, order: str = 'C') -> SOArrayView | SOArray:
+        """
+        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        """
+    def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> SOArrayView | SOArray:
+        """
+        The elements with another shape (one size may be -1), a View where the strides allow it, else a new Owner, as ndarray.reshape.
+        """
     def round(self, decimals: typing.Any = 0, out: typing.Any = None) -> SOArray:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
@@ -2159,6 +2352,10 @@ class SOArray:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
+    def swapaxes(self, axis1: typing.Any, axis2: typing.Any) -> SOArrayView:
+        """
+        The View with two axes interchanged, as ndarray.swapaxes.
+        """
     def to_device(self, dtype: DType | None = None) -> None:
         """
         Transfer a host array to device. If already on device, return the same array.
@@ -2171,6 +2368,10 @@ class SOArray:
         """
         The elements as nested lists of Python values, as ndarray.tolist.
         """
+    def transpose(self, *args) -> SOArrayView:
+        """
+        The View with the axes permuted (reversed when none are given), as ndarray.transpose.
+        """
     def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
         Variance over the given axes, as ndarray.var.
@@ -2178,6 +2379,11 @@ class SOArray:
     def view(self) -> SOArrayView:
         """
         Convert the array to a *View type for use in view-only APIs (like kernels).
+        """
+    @property
+    def T(self) -> SOArrayView:
+        """
+        The View with the axes reversed, as ndarray.T.
         """
     @property
     def __numpy_dtype__(self) -> numpy.dtype[typing.Any]:
@@ -2189,6 +2395,14 @@ class SOArray:
         """
         The data type of the underlying elements.
         """
+    @property
+    def imag(self) -> SOArrayView | SOArray:
+        """
+        The imaginary parts of the elements, as ndarray.imag.
+        """
+    @imag.setter
+    def imag(self, arg1: typing.Any) -> None:
+        ...
     @property
     def is_contiguous(self) -> builtins.bool:
         """
@@ -2209,6 +2423,14 @@ class SOArray:
         """
         The number of dimensions in the array type.
         """
+    @property
+    def real(self) -> SOArrayView | SOArray:
+        """
+        The real parts of the elements, as ndarray.real.
+        """
+    @real.setter
+    def real(self, arg1: typing.Any) -> None:
+        ...
     @property
     def shape(self) -> tuple[int, ...]:
         """

@@ -1,0 +1,127 @@
+// The ndarray methods that return Views of an array's own elements, with
+// NumPy's signatures: T, transpose, swapaxes, real, imag, reshape and ravel.
+// The Views keep the array's memory alive as indexing's Views do; reshape and
+// ravel return a new Owner where no View can hold the result, as NumPy copies.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+#include "array_methods.hpp"
+#include "indexing.hpp"
+#include "lifetime.hpp"
+#include "reductions.hpp"
+#include "tavrel/array.hpp"
+
+namespace pytavrel {
+
+namespace py = pybind11;
+
+// The axis order transpose(*axes) names: reversed for no axes or None, else
+// one entry per axis (a sequence, or the integers given separately).
+void transpose_order(const py::args& args, std::int64_t ndim, std::int64_t* order);
+
+// The sizes reshape(*shape) names for an array of `size` elements: one entry
+// may be negative and stands for what the others leave. Returns the count.
+std::int64_t reshape_sizes(const py::args& args, std::int64_t size, std::int64_t* sizes);
+
+template <class Array, class Class>
+void register_view_methods(Class& cls) {
+    using View = typename Array::View;
+    using Owner = typename Array::Owner;
+    using ViewOrOwner = ObjectOfEither<View, Owner>;
+    auto permuted = [](const Array& a, const std::int64_t* order) {
+        return ObjectOf<View>{view_object(a.as_view().permuted(order), object_of_record(a))};
+    };
+    cls.def_property_readonly(
+        "T",
+        [permuted](const Array& a) {
+            std::int64_t order[tavrel::kMaxAxes];
+            for (std::int64_t k = 0; k < a.ndim(); ++k) order[k] = a.ndim() - 1 - k;
+            return permuted(a, order);
+        },
+        "The View with the axes reversed, as ndarray.T.");
+    cls.def(
+        "transpose",
+        [permuted](const Array& a, const py::args& axes) {
+            std::int64_t order[tavrel::kMaxAxes];
+            transpose_order(axes, a.ndim(), order);
+            return permuted(a, order);
+        },
+        "The View with the axes permuted (reversed when none are given), as ndarray.transpose.");
+    cls.def(
+        "swapaxes",
+        [permuted](const Array& a, const py::object& axis1, const py::object& axis2) {
+            std::int64_t order[tavrel::kMaxAxes];
+            for (std::int64_t k = 0; k < a.ndim(); ++k) order[k] = k;
+            std::swap(order[axis_argument(axis1, a.ndim(), "axis1")], order[axis_argument(axis2, a.ndim(), "axis2")]);
+            return permuted(a, order);
+        },
+        py::arg("axis1"), py::arg("axis2"), "The View with two axes interchanged, as ndarray.swapaxes.");
+    // The parts of complex elements are Views; a real array is its own real
+    // part, and its imaginary part a new read-only Owner of zeros, as in NumPy.
+    auto part = [](const Array& a, bool imaginary) -> py::object {
+        if (a.dtype() == tavrel::DType::complex256)
+            throw py::type_error("the parts of complex256 elements are extended-precision floats, which no array "
+                                 "of this module holds");
+        if (tavrel::kind_of(a.dtype()) == tavrel::Kind::complex)
+            return view_object(a.as_view().complex_part(imaginary), object_of_record(a));
+        if (!imaginary) return object_of_record(a);
+        Owner zeros = tavrel::make_owner<typename Array::layout_type>(a.shape.data(), a.ndim(), a.dtype());
+        zeros.fill(tavrel::Scalar(std::in_place_type<bool>, false));
+        zeros.read_only = true;
+        return new_instance(std::move(zeros));
+    };
+    auto set_part = [part](const Array& a, const py::object& value, bool imaginary) {
+        if (tavrel::kind_of(a.dtype()) != tavrel::Kind::complex && imaginary)
+            throw py::type_error("array does not have imaginary part to set");
+        const py::object target = part(a, imaginary);
+        if (PyObject_SetItem(target.ptr(), Py_Ellipsis, value.ptr()) < 0) throw py::error_already_set();
+    };
+    cls.def_property(
+        "real", [part](const Array& a) { return ObjectOfEither<View, Array>{part(a, false)}; },
+        [set_part](const Array& a, const py::object& value) { set_part(a, value, false); },
+        "The real parts of the elements, as ndarray.real.");
+    cls.def_property(
+        "imag", [part](const Array& a) { return ObjectOfEither<View, Owner>{part(a, true)}; },
+        [set_part](const Array& a, const py::object& value) { set_part(a, value, true); },
+        "The imaginary parts of the elements, as ndarray.imag.");
+    cls.def(
+        "reshape",
+        [](const Array& a, const py::args& shape, const std::string& order, const py::object& copy) {
+            if (order != "C")
+                throw py::value_error("order must be 'C' (arrays of this module have no Fortran order)");
+            std::int64_t sizes[tavrel::kMaxAxes + 1];
+            const std::int64_t ndim = reshape_sizes(shape, a.size(), sizes);
+            const int always_copy = copy.is_none() ? 0 : PyObject_IsTrue(copy.ptr());
+            if (always_copy < 0) throw py::error_already_set();
+            if (!always_copy)
+                if (auto view = a.as_view().reshaped(sizes, ndim))
+                    return ViewOrOwner{view_object(std::move(*view), object_of_record(a))};
+            if (!copy.is_none() && !always_copy)
+                throw py::value_error("Unable to avoid creating a copy while reshaping.");
+            Owner out = tavrel::make_owner<typename Array::layout_type>(sizes, ndim, a.dtype());
+            out.as_view().reshaped(a.shape.data(), a.ndim())->assign(a.as_view());
+            return ViewOrOwner{new_instance(std::move(out))};
+        },
+        py::kw_only(), py::arg("order") = "C", py::arg("copy") = py::none(),
+        "The elements with another shape (one size may be -1), a View where the strides allow it, else a new "
+        "Owner, as ndarray.reshape.");
+    cls.def(
+        "ravel",
+        [](const Array& a, const std::string& order) {
+            if (order != "C" && !(a.is_contiguous() && (order == "A" || order == "K")))
+                throw py::value_error("order must be 'C' (arrays of this module have no Fortran order)");
+            if (a.is_contiguous()) {
+                const std::int64_t size = a.size();
+                return ViewOrOwner{view_object(*a.as_view().reshaped(&size, 1), object_of_record(a))};
+            }
+            return ViewOrOwner{new_instance(a.as_view().flatten())};
+        },
+        py::arg("order") = "C",
+        "The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as "
+        "ndarray.ravel.");
+}
+
+}  // namespace pytavrel
