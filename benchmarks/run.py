@@ -54,6 +54,9 @@ TARGETS = {
     "a[i, j] scalar read": 2.0,
     "a[i] row view": 3.0,
     "a[2:-2, ::2] view": 2.5,
+    "a.T view": 3.0,
+    "gathered x.T view vs stacked.T": 3.0,
+    "a.reshape(-1, 10) view": 3.0,
     "for row in a (1000 rows)": 4.0,
     "repr 1000 f64": 0.5,
     "ref.mean(axis=0) vs np.stack (30 frames)": 0.5,
@@ -242,6 +245,9 @@ def cases():
     yield "a[i, j] scalar read", lambda: amat[500, 3], lambda: mat[500, 3], None
     yield "a[i] row view", lambda: amat[500], lambda: mat[500], None
     yield "a[2:-2, ::2] view", lambda: amat[2:-2, ::2], lambda: mat[2:-2, ::2], None
+    yield "a.T view", lambda: amat.T, lambda: mat.T, None
+    yield "gathered x.T view vs stacked.T", lambda: ref.T, lambda: flat.T, None
+    yield "a.reshape(-1, 10) view", lambda: amat.reshape(-1, 10), lambda: mat.reshape(-1, 10), None
 
     def ours_iter():
         for _ in amat:

@@ -368,9 +368,11 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
     const py::module_ np = numpy();
     const bool numpy_function = !name.empty() && py::hasattr(np, name.c_str()) && py::object(np.attr(name.c_str())).is(func);
     if (numpy_function && args.size() >= 1) {
-        if (const auto method = method_of_function(name))
+        const bool part = (name == "real" || name == "imag") && args.size() == 1 && kwargs.empty();
+        if (const auto method = part ? std::optional<const char*>(name.c_str()) : method_of_function(name))
             if (is_module_array(args[0]) && py::hasattr(args[0], *method)) {
                 try {
+                    if (part) return args[0].attr(*method);
                     return call_method(args, kwargs, *method);
                 } catch (py::error_already_set& e) {
                     // What the method refuses (a result type no array here holds, an
@@ -383,8 +385,6 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
             for (const auto& [key, value] : kwargs) stand_in_kwargs[key] = stand_in_deep(value);
             return func(*stand_in_deep(args), **stand_in_kwargs);
         }
-        if ((name == "real" || name == "imag") && args.size() == 1 && kwargs.empty() && is_module_array(args[0]))
-            return args[0].attr(name.c_str());
         if (name == "copyto") return copy_to(func, args, kwargs);
         if (name == "stack" || name == "concatenate")
             if (auto joined = join(name, args, kwargs)) return *joined;

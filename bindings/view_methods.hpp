@@ -111,16 +111,17 @@ void register_view_methods(Class& cls) {
     cls.def(
         "ravel",
         [](const Array& a, const std::string& order) {
-            if (order != "C" && !(a.is_contiguous() && (order == "A" || order == "K")))
+            // A View exactly when the elements lie one after another in row-major order, as in NumPy.
+            const std::int64_t size = a.size();
+            auto flat = a.as_view().reshaped(&size, 1);
+            const bool dense = flat && (size <= 1 || (flat->buffer_axis < 0 && flat->strides[0] == a.itemsize()));
+            if (order != "C" && !(dense && (order == "A" || order == "K")))
                 throw py::value_error("order must be 'C' (arrays of this module have no Fortran order)");
-            if (a.is_contiguous()) {
-                const std::int64_t size = a.size();
-                return ViewOrOwner{view_object(*a.as_view().reshaped(&size, 1), object_of_record(a))};
-            }
+            if (dense) return ViewOrOwner{view_object(std::move(*flat), object_of_record(a))};
             return ViewOrOwner{new_instance(a.as_view().flatten())};
         },
         py::arg("order") = "C",
-        "The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as "
+        "The elements as one axis in row-major order: a View when they lie so in memory, else a new Owner, as "
         "ndarray.ravel.");
 }
 

@@ -59,6 +59,10 @@ def computations():
         ("gather", lambda s, fs: s[[5, 0, 3, 3]], lambda n: n[[5, 0, 3, 3]]),
         ("gather-columns", lambda s, fs: s[:, :, [399, 0, 7]], lambda n: n[:, :, [399, 0, 7]]),
         ("export-strided", lambda s, fs: s[::-1, ::2], lambda n: n[::-1, ::2]),
+        ("transposed", lambda s, fs: s.transpose(1, 2, 0) * 2 - s.T.T.transpose(1, 2, 0),
+         lambda n: n.transpose(1, 2, 0) * 2 - n.transpose(1, 2, 0)),
+        ("transposed-max", lambda s, fs: s.T.max(axis=2), lambda n: n.T.max(axis=2)),
+        ("reshaped-min", lambda s, fs: s.reshape(FRAMES, 2, -1).min(axis=2), lambda n: n.reshape(FRAMES, 2, -1).min(axis=2)),
     ]
     return cases
 

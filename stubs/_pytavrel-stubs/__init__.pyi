@@ -572,7 +572,7 @@ class TavrelView:
         """
     def ravel(self, order: str = 'C') -> TavrelView | Tavrel:
         """
-        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        The elements as one axis in row-major order: a View when they lie so in memory, else a new Owner, as ndarray.ravel.
         """
     def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> TavrelView | Tavrel:
         """
@@ -924,7 +924,7 @@ class TavrelRef:
         """
     def ravel(self, order: str = 'C') -> TavrelView | Tavrel:
         """
-        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        The elements as one axis in row-major order: a View when they lie so in memory, else a new Owner, as ndarray.ravel.
         """
     def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> TavrelView | Tavrel:
         """
@@ -1276,7 +1276,7 @@ class Tavrel:
         """
     def ravel(self, order: str = 'C') -> TavrelView | Tavrel:
         """
-        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        The elements as one axis in row-major order: a View when they lie so in memory, else a new Owner, as ndarray.ravel.
         """
     def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> TavrelView | Tavrel:
         """
@@ -1622,7 +1622,7 @@ class SOArrayView:
         """
     def ravel(self, order: str = 'C') -> SOArrayView | SOArray:
         """
-        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        The elements as one axis in row-major order: a View when they lie so in memory, else a new Owner, as ndarray.ravel.
         """
     def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> SOArrayView | SOArray:
         """
@@ -1974,7 +1974,7 @@ class SOArrayRef:
         """
     def ravel(self, order: str = 'C') -> SOArrayView | SOArray:
         """
-        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        The elements as one axis in row-major order: a View when they lie so in memory, else a new Owner, as ndarray.ravel.
         """
     def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> SOArrayView | SOArray:
         """
@@ -2326,7 +2326,7 @@ class SOArray:
         """
     def ravel(self, order: str = 'C') -> SOArrayView | SOArray:
         """
-        The elements as one axis in row-major order: a View of a contiguous array, else a new Owner, as ndarray.ravel.
+        The elements as one axis in row-major order: a View when they lie so in memory, else a new Owner, as ndarray.ravel.
         """
     def reshape(self, *args, order: str = 'C', copy: typing.Any = None) -> SOArrayView | SOArray:
         """
