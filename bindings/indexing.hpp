@@ -21,46 +21,6 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
-// The descriptors of one axis k of a: kept whole, fixed at a position, or sliced.
-template <class Array>
-tavrel::AxisDescr whole_axis(const Array& a, std::int64_t k) {
-    return {k, a.shape[k], a.strides[k], a.axis_offsets[k], a.is_indirect(k), false, 0};
-}
-
-template <class Array>
-tavrel::AxisDescr fixed_axis(const Array& a, std::int64_t k, const tavrel::IndexItem& item) {
-    const std::int64_t position = item.index < 0 ? item.index + a.shape[k] : item.index;
-    return {k, 1, a.strides[k], position, a.is_indirect(k), true, 0};
-}
-
-// The stride of a sliced axis. A slice of more than one position stays within
-// the axis, so its stride fits whenever the array's byte span does; a slice of
-// at most one position never steps, and a step that would overflow (a[::2**62])
-// gives stride 0 there.
-inline std::int64_t slice_stride(std::int64_t stride, const tavrel::IndexItem& item) {
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(stride, item.step, &product)) {
-        if (item.length > 1) throw py::value_error("slice step overflows the stride of the axis");
-        return 0;
-    }
-    return product;
-}
-
-template <class Array>
-tavrel::AxisDescr sliced_axis(const Array& a, std::int64_t k, const tavrel::IndexItem& item) {
-    tavrel::AxisDescr d{k, item.length, slice_stride(a.strides[k], item), 0, a.is_indirect(k), false, 0};
-    // An empty slice addresses nothing; its start may lie one step past the
-    // axis, where the offset need not fit.
-    const std::int64_t start = item.length > 0 ? item.start : 0;
-    if constexpr (std::is_same_v<typename Array::layout_type, tavrel::TavrelOffsetsPolicy>) {
-        d.position = a.axis_offsets[k] + start * a.strides[k];
-    } else {
-        d.position = a.axis_offsets[k];
-        d.extra_offset = start * a.strides[k];
-    }
-    return d;
-}
-
 // The View of a key made only of Python integers and slices (alone or in a
 // tuple no longer than ndim), the common case, parsed without the general
 // machinery; false for any other key.
@@ -79,11 +39,13 @@ bool select_integers_and_slices(const Array& a, const py::handle& key, typename 
     tavrel::AxisDescr axes[tavrel::kMaxAxes];
     for (std::int64_t axis = 0; axis < a.ndim(); ++axis) {
         if (axis >= n) {
-            axes[axis] = whole_axis(a, axis);
+            axes[axis] = a.select_axis(axis);
         } else if (PyLong_Check(entries[axis])) {
-            axes[axis] = fixed_axis(a, axis, integer_item(index_value(entries[axis]), a.shape[axis]));
+            const tavrel::IndexItem item = integer_item(index_value(entries[axis]), a.shape[axis]);
+            axes[axis] = a.select_axis(axis, &item);
         } else {
-            axes[axis] = sliced_axis(a, axis, pyslice_to_slice(a.shape[axis], entries[axis]));
+            const tavrel::IndexItem item = pyslice_to_slice(a.shape[axis], entries[axis]);
+            axes[axis] = a.select_axis(axis, &item);
         }
     }
     out = a.template out_from_axes_ptr<typename Array::View>(a.data, axes);
@@ -109,7 +71,7 @@ void select(const Array& a, const py::handle& key, Selection<Array>& out) {
     std::int64_t k = 0;  // the next axis of a
     std::int64_t r = 0;  // the next axis of the selected View
     auto whole = [&] {
-        axes[k] = whole_axis(a, k);
+        axes[k] = a.select_axis(k);
         ++k;
         ++r;
     };
@@ -136,7 +98,7 @@ void select(const Array& a, const py::handle& key, Selection<Array>& out) {
                     out.advanced.add(r, k, std::move(position));
                     whole();
                 } else {
-                    axes[k] = fixed_axis(a, k, item);
+                    axes[k] = a.select_axis(k, &item);
                     ++k;
                 }
                 break;
@@ -144,7 +106,7 @@ void select(const Array& a, const py::handle& key, Selection<Array>& out) {
             case KeyEntry::slice: {
                 const tavrel::IndexItem item = pyslice_to_slice(extent(), entry.source);
                 if (k >= ndim) break;
-                axes[k] = sliced_axis(a, k, item);
+                axes[k] = a.select_axis(k, &item);
                 ++k;
                 ++r;
                 break;
@@ -222,10 +184,8 @@ void write_value(const py::handle& value, tavrel::DType target_type, WithArray&&
     if (module_array) return;
     tavrel::Scalar number;
     if (numpy_number_value(value, number) && assigned_by_cast(number, target_type)) {
-        View element;
-        element.dtype_ = tavrel::scalar_dtype(number);
-        element.data = std::visit([](auto& x) { return static_cast<void*>(&x); }, number);
-        with_array(element);
+        void* value_address = std::visit([](auto& x) { return static_cast<void*>(&x); }, number);
+        with_array(tavrel::strided_view<Layout>(value_address, tavrel::scalar_dtype(number), 0, nullptr, nullptr, true));
         return;
     }
     // A value no conversion accepts (including strings that are not one

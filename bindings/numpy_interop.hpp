@@ -51,43 +51,15 @@ NdarrayInfo inspect_ndarray(const py::array& array, std::int64_t max_ndim, const
 template <class View>
 View pyarray_to_view(const py::array& array) {
     const NdarrayInfo info = inspect_ndarray(array, tavrel::kMaxAxes, "an array");
-    View v;
-    using Layout = typename View::layout_type;
-    v.ndim_ = v.strides_count = v.axis_offsets_count = info.ndim;
-    v.axis_offsets.fill(Layout::direct_offset);
-    for (std::int64_t k = 0; k < info.ndim; ++k) {
-        v.shape[k] = info.shape[k];
-        v.strides[k] = info.strides[k];
-    }
-    v.buffer_axis = -1;
-    v.dtype_ = info.dtype;
-    v.data = info.data;
-    v.read_only = !info.writeable;
-    return v;
+    return tavrel::strided_view<typename View::layout_type>(info.data, info.dtype, info.ndim, info.shape, info.strides,
+                                                            !info.writeable);
 }
 
 // A Ref over blocks that share one shape, strides and element type; axis 0 selects the block.
 template <class Layout>
 tavrel::ArrayImpl<Layout, tavrel::RefPolicy> make_ref(const NdarrayInfo& first, const std::vector<void*>& blocks,
                                                        bool read_only) {
-    const auto count = static_cast<std::int64_t>(blocks.size());
-    tavrel::ArrayImpl<Layout, tavrel::RefPolicy> r;
-    r.ndim_ = r.strides_count = r.axis_offsets_count = first.ndim + 1;
-    r.axis_offsets.fill(Layout::direct_offset);
-    r.axis_offsets[0] = 0;
-    r.shape[0] = count;
-    r.strides[0] = Layout::ref_table_stride;
-    for (std::int64_t k = 0; k < first.ndim; ++k) {
-        r.shape[k + 1] = first.shape[k];
-        r.strides[k + 1] = first.strides[k];
-    }
-    r.buffer_axis = 0;
-    r.dtype_ = first.dtype;
-    if (count > tavrel::kMaxBlocks) r.extra_buffers = blocks;
-    else std::copy(blocks.begin(), blocks.end(), r.buffers.begin());
-    r.data = r.block_table();
-    r.read_only = read_only;
-    return r;
+    return tavrel::gathered_ref<Layout>(blocks, first.dtype, first.ndim, first.shape, first.strides, read_only);
 }
 
 template <class Layout>

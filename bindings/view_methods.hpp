@@ -68,10 +68,7 @@ void register_view_methods(Class& cls) {
         if (tavrel::kind_of(a.dtype()) == tavrel::Kind::complex)
             return view_object(a.as_view().complex_part(imaginary), object_of_record(a));
         if (!imaginary) return object_of_record(a);
-        Owner zeros = tavrel::make_owner<typename Array::layout_type>(a.shape.data(), a.ndim(), a.dtype());
-        zeros.fill(tavrel::Scalar(std::in_place_type<bool>, false));
-        zeros.read_only = true;
-        return new_instance(std::move(zeros));
+        return new_instance(a.as_view().imaginary_zeros());
     };
     auto set_part = [part](const Array& a, const py::object& value, bool imaginary) {
         if (tavrel::kind_of(a.dtype()) != tavrel::Kind::complex && imaginary)
@@ -112,9 +109,8 @@ void register_view_methods(Class& cls) {
         "ravel",
         [](const Array& a, const std::string& order) {
             // A View exactly when the elements lie one after another in row-major order, as in NumPy.
-            const std::int64_t size = a.size();
-            auto flat = a.as_view().reshaped(&size, 1);
-            const bool dense = flat && (size <= 1 || (flat->buffer_axis < 0 && flat->strides[0] == a.itemsize()));
+            auto flat = a.as_view().raveled();
+            const bool dense = flat.has_value();
             if (order != "C" && !(dense && (order == "A" || order == "K")))
                 throw py::value_error("order must be 'C' (arrays of this module have no Fortran order)");
             if (dense) return ViewOrOwner{view_object(std::move(*flat), object_of_record(a))};

@@ -152,7 +152,7 @@ ArrayImpl<Layout, OwnerPolicy> make_owner(const std::int64_t* sizes, std::int64_
     if (item != 0 && nonzero_count > std::numeric_limits<std::int64_t>::max() / item)
         throw std::invalid_argument("array is too big: the number of bytes overflows 64 bits");
     ArrayImpl<Layout, OwnerPolicy> a;
-    a.ndim_ = a.strides_count = a.axis_offsets_count = ndim;
+    a.ndim_ = ndim;
     a.axis_offsets.fill(Layout::direct_offset);
     std::int64_t stride = item;
     for (std::int64_t k = ndim - 1; k >= 0; --k) {
@@ -187,15 +187,9 @@ typename ArrayImpl<L, S>::View ArrayImpl<L, S>::view() const {
 template <class L, class S>
 typename ArrayImpl<L, S>::View ArrayImpl<L, S>::squeeze() const {
     // Indexing with 0 on every axis of extent 1 and keeping the others whole.
+    const IndexItem first{IndexItem::integer, 0};
     AxisDescr axes[kMaxAxes];
-    for (std::int64_t k = 0; k < this->ndim(); ++k) {
-        axes[k].axis = k;
-        axes[k].indirect = this->is_indirect(k);
-        axes[k].stride = this->strides[k];
-        axes[k].dropped = this->shape[k] == 1;
-        axes[k].extent = this->shape[k];
-        axes[k].position = axes[k].dropped ? 0 : this->axis_offsets[k];
-    }
+    for (std::int64_t k = 0; k < this->ndim(); ++k) axes[k] = this->select_axis(k, this->shape[k] == 1 ? &first : nullptr);
     return out_from_axes_ptr<View>(this->data, axes);
 }
 

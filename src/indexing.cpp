@@ -42,7 +42,7 @@ V ArrayImpl<L, S>::out_from_axes_ptr(void* address, const AxisDescr* axes) const
             direct += d.position * this->strides[k];
         }
     }
-    out.ndim_ = out.strides_count = out.axis_offsets_count = n;
+    out.ndim_ = n;
     if (this->buffer_axis < 0 || looked_up) {
         a += direct;
     } else {
@@ -84,7 +84,7 @@ typename ArrayImpl<L, S>::View ArrayImpl<L, S>::with_unit_axes(const std::int64_
         if (k == this->buffer_axis) out.buffer_axis = r;
         ++k;
     }
-    out.ndim_ = out.strides_count = out.axis_offsets_count = ndim;
+    out.ndim_ = ndim;
     out.add_element_offset(out.data, post);
     return out;
 }

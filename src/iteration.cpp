@@ -16,15 +16,9 @@ typename ArrayImpl<L, S>::iterator ArrayImpl<L, S>::end() const {
 template <class L, class S>
 template <class V>
 std::remove_const_t<V> ArrayImpl<L, S>::IteratorImpl<V>::operator*() const {
+    const IndexItem at{IndexItem::integer, position};
     AxisDescr axes[kMaxAxes];
-    for (std::int64_t k = 0; k < view.ndim(); ++k) {
-        axes[k].axis = k;
-        axes[k].indirect = view.is_indirect(k);
-        axes[k].stride = view.strides[k];
-        axes[k].extent = view.shape[k];
-        axes[k].dropped = k == 0;
-        axes[k].position = k == 0 ? position : view.axis_offsets[k];
-    }
+    for (std::int64_t k = 0; k < view.ndim(); ++k) axes[k] = view.select_axis(k, k == 0 ? &at : nullptr);
     return view.template out_from_axes_ptr<std::remove_const_t<V>>(view.data, axes);
 }
 

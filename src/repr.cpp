@@ -451,19 +451,8 @@ private:
 
 template <class L, class S>
 template <class T>
-void ArrayImpl<L, S>::repr_recursive_dispatched(std::ostringstream& out, void* address, std::int64_t axis,
-                                                std::int64_t indent, std::int64_t edge_items) const {
-    // The text of the sub-array that starts at `axis`, reached from `address`.
-    engine::Operand op = engine::describe(*this);
-    op.base = static_cast<char*>(address) + (op.base - static_cast<char*>(this->data));
-    if (axis > 0) {
-        for (std::int64_t k = axis; k < op.ndim; ++k) {
-            op.shape[k - axis] = op.shape[k];
-            op.strides[k - axis] = op.strides[k];
-        }
-        op.ndim -= axis;
-        op.indirect_axis = op.indirect_axis >= axis ? op.indirect_axis - axis : -1;
-    }
+void ArrayImpl<L, S>::repr_elements_of(std::ostringstream& out, std::int64_t indent, std::int64_t edge_items) const {
+    const engine::Operand op = engine::describe(*this);
     if (op.size() == 0) {
         out << "[]";
         return;
@@ -471,19 +460,13 @@ void ArrayImpl<L, S>::repr_recursive_dispatched(std::ostringstream& out, void* a
     out << engine::Writer<T>(op, edge_items, indent).run();
 }
 
-#define TAVREL_INSTANTIATE_REPR(e, T, name)                                                                  \
-    template void ArrayImpl<TavrelOffsetsPolicy, OwnerPolicy>::repr_recursive_dispatched<T>(                 \
-        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;                         \
-    template void ArrayImpl<TavrelOffsetsPolicy, RefPolicy>::repr_recursive_dispatched<T>(                   \
-        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;                         \
-    template void ArrayImpl<TavrelOffsetsPolicy, ViewPolicy>::repr_recursive_dispatched<T>(                  \
-        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;                         \
-    template void ArrayImpl<SOArrayPolicy, OwnerPolicy>::repr_recursive_dispatched<T>(                       \
-        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;                         \
-    template void ArrayImpl<SOArrayPolicy, RefPolicy>::repr_recursive_dispatched<T>(                         \
-        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;                         \
-    template void ArrayImpl<SOArrayPolicy, ViewPolicy>::repr_recursive_dispatched<T>(                        \
-        std::ostringstream&, void*, std::int64_t, std::int64_t, std::int64_t) const;
+#define TAVREL_INSTANTIATE_REPR(e, T, name) \
+    template void ArrayImpl<TavrelOffsetsPolicy, OwnerPolicy>::repr_elements_of<T>(std::ostringstream&, std::int64_t, std::int64_t) const; \
+    template void ArrayImpl<TavrelOffsetsPolicy, RefPolicy>::repr_elements_of<T>(std::ostringstream&, std::int64_t, std::int64_t) const; \
+    template void ArrayImpl<TavrelOffsetsPolicy, ViewPolicy>::repr_elements_of<T>(std::ostringstream&, std::int64_t, std::int64_t) const; \
+    template void ArrayImpl<SOArrayPolicy, OwnerPolicy>::repr_elements_of<T>(std::ostringstream&, std::int64_t, std::int64_t) const; \
+    template void ArrayImpl<SOArrayPolicy, RefPolicy>::repr_elements_of<T>(std::ostringstream&, std::int64_t, std::int64_t) const; \
+    template void ArrayImpl<SOArrayPolicy, ViewPolicy>::repr_elements_of<T>(std::ostringstream&, std::int64_t, std::int64_t) const;
 TAVREL_FOR_EACH_DTYPE(TAVREL_INSTANTIATE_REPR)
 #undef TAVREL_INSTANTIATE_REPR
 

@@ -70,7 +70,7 @@ std::optional<typename ArrayImpl<L, S>::View> ArrayImpl<L, S>::reshaped(const st
     View out = this->as_view();
     out.axis_offsets.fill(L::direct_offset);
     out.buffer_axis = -1;
-    out.ndim_ = out.strides_count = out.axis_offsets_count = ndim;
+    out.ndim_ = ndim;
     for (std::int64_t k = 0; k < ndim; ++k) out.shape[k] = sizes[k];
     const std::int64_t item = this->itemsize();
     if (this->size() == 0) {
@@ -131,11 +131,33 @@ std::optional<typename ArrayImpl<L, S>::View> ArrayImpl<L, S>::reshaped(const st
     return out;
 }
 
+template <class L, class S>
+std::optional<typename ArrayImpl<L, S>::View> ArrayImpl<L, S>::raveled() const
+    requires is_view
+{
+    const std::int64_t size = this->size();
+    std::optional<View> flat = reshaped(&size, 1);
+    if (flat && size > 1 && (flat->buffer_axis >= 0 || flat->strides[0] != this->itemsize())) flat.reset();
+    return flat;
+}
+
+template <class L, class S>
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::imaginary_zeros() const
+    requires is_view
+{
+    Owner zeros = make_owner<L>(this->shape.data(), this->ndim(), this->dtype());
+    zeros.fill(Scalar(std::in_place_type<bool>, false));
+    zeros.read_only = true;
+    return zeros;
+}
+
 #define TAVREL_INSTANTIATE_VIEW(L)                                                                          \
     template ArrayImpl<L, ViewPolicy> ArrayImpl<L, ViewPolicy>::permuted(const std::int64_t*) const;      \
     template ArrayImpl<L, ViewPolicy> ArrayImpl<L, ViewPolicy>::complex_part(bool) const;                 \
     template std::optional<ArrayImpl<L, ViewPolicy>> ArrayImpl<L, ViewPolicy>::reshaped(const std::int64_t*, \
-                                                                                       std::int64_t) const;
+                                                                                       std::int64_t) const; \
+    template std::optional<ArrayImpl<L, ViewPolicy>> ArrayImpl<L, ViewPolicy>::raveled() const;                \
+    template ArrayImpl<L, OwnerPolicy> ArrayImpl<L, ViewPolicy>::imaginary_zeros() const;
 TAVREL_INSTANTIATE_VIEW(TavrelOffsetsPolicy)
 TAVREL_INSTANTIATE_VIEW(SOArrayPolicy)
 #undef TAVREL_INSTANTIATE_VIEW

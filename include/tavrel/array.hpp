@@ -16,6 +16,7 @@
 // (the slot after the last axis, 0 otherwise); see tavrel_post_offset().
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -104,10 +106,8 @@ struct LayoutPolicy {
     AxisTable shape{};
     std::int64_t ndim_ = 0;
     AxisTable strides{};
-    std::int64_t strides_count = 0;
     std::int64_t buffer_axis = -1;
     AxisTable axis_offsets{};
-    std::int64_t axis_offsets_count = 0;
 
     std::int64_t ndim() const noexcept { return ndim_; }
     std::int64_t size() const noexcept {
@@ -162,9 +162,6 @@ struct BufferDeleter {
 using OwnedBuffer = std::unique_ptr<std::byte[], BufferDeleter>;
 OwnedBuffer allocate_buffer(std::int64_t bytes);
 
-struct OwnerTag {};
-struct RefTag {};
-struct ViewTag {};
 struct ViewPolicy;
 
 template <class Derived>
@@ -177,14 +174,14 @@ struct StoragePolicy {
     std::int64_t itemsize() const noexcept { return itemsize_of(dtype_); }
 };
 
-struct OwnerPolicy : StoragePolicy<OwnerPolicy>, OwnerTag {
+struct OwnerPolicy : StoragePolicy<OwnerPolicy> {
     static constexpr const char* storage_word = "Owner";
     OwnedBuffer owned_buffer;
 };
 
 // The table of block addresses lives in the record (buffers) for up to
 // kMaxBlocks blocks and in extra_buffers, owned with the record, beyond that.
-struct RefPolicy : StoragePolicy<RefPolicy>, RefTag {
+struct RefPolicy : StoragePolicy<RefPolicy> {
     static constexpr const char* storage_word = "Ref";
     std::array<void*, kMaxBlocks> buffers{};
     std::vector<void*> extra_buffers;
@@ -192,7 +189,7 @@ struct RefPolicy : StoragePolicy<RefPolicy>, RefTag {
     void** block_table() noexcept { return extra_buffers.empty() ? buffers.data() : extra_buffers.data(); }
 };
 
-struct ViewPolicy : StoragePolicy<ViewPolicy>, ViewTag {
+struct ViewPolicy : StoragePolicy<ViewPolicy> {
     static constexpr const char* storage_word = "View";
 };
 
@@ -212,17 +209,6 @@ struct ArrayOperand;
 
 template <class Layout, class Storage>
 class ArrayImpl;
-
-template <class A> struct array_traits;
-template <class L, class S>
-struct array_traits<ArrayImpl<L, S>> {
-    using layout = L;
-    using storage = S;
-};
-
-// Arrays of one layout, of any storage kind.
-template <class A, class Layout>
-concept SameLayoutArray = std::is_same_v<typename array_traits<std::remove_cvref_t<A>>::layout, Layout>;
 
 template <class Layout, class Storage>
 class ArrayImpl : public Layout, public Storage {
@@ -292,9 +278,37 @@ public:
         if (this->ndim_ == 0) return prefix + "[], dtype=" + to_string(this->dtype_) + ")";
         std::ostringstream out;
         out << prefix;
-        repr_recursive(out, this->data, 0, static_cast<std::int64_t>(prefix.size()), 3);
+        repr_elements(out, static_cast<std::int64_t>(prefix.size()), 3);
         out << ", dtype=" << to_string(this->dtype_) << ")";
         return out.str();
+    }
+
+    // How a key entry selects axis k: kept whole (no entry), fixed at an
+    // integer position (in range, negative ones counting from the end), or
+    // sliced. A slice of more than one position stays within the axis, so its
+    // stride fits whenever the array's byte span does; a slice of at most one
+    // position never steps, and a step that would overflow (a[::2**62]) gives
+    // stride 0 there.
+    AxisDescr select_axis(std::int64_t k, const IndexItem* entry = nullptr) const {
+        AxisDescr d{k, this->shape[k], this->strides[k], this->axis_offsets[k], this->is_indirect(k), false, 0};
+        if (!entry) return d;
+        if (entry->kind == IndexItem::integer) {
+            d.extent = 1;
+            d.position = entry->index < 0 ? entry->index + this->shape[k] : entry->index;
+            d.dropped = true;
+            return d;
+        }
+        d.extent = entry->length;
+        if (__builtin_mul_overflow(this->strides[k], entry->step, &d.stride)) {
+            if (entry->length > 1) throw std::invalid_argument("slice step overflows the stride of the axis");
+            d.stride = 0;
+        }
+        // An empty slice addresses nothing; its start may lie one step past
+        // the axis, where the offset need not fit.
+        const std::int64_t start = entry->length > 0 ? entry->start : 0;
+        if constexpr (std::is_same_v<Layout, TavrelOffsetsPolicy>) d.position += start * this->strides[k];
+        else d.extra_offset = start * this->strides[k];
+        return d;
     }
 
     template <class V>
@@ -326,8 +340,7 @@ public:
     template <class Other> void assign(const Other& source) const requires is_view;
     template <class T> void copy_into_astype(T* out) const;
     template <class T>
-    void repr_recursive_dispatched(std::ostringstream& out, void* address, std::int64_t axis,
-                                   std::int64_t indent, std::int64_t edge_items) const;
+    void repr_elements_of(std::ostringstream& out, std::int64_t indent, std::int64_t edge_items) const;
 
     // ---- Views over the same elements (views.cpp) ----
     // Axis k of the result is axis order[k] (order is a permutation of the axes).
@@ -338,6 +351,12 @@ public:
     // when the strides allow it as NumPy decides it (a gathered axis must keep
     // its extent as one axis of its own); none otherwise.
     std::optional<View> reshaped(const std::int64_t* sizes, std::int64_t ndim) const requires is_view;
+    // The elements as one axis when they lie one after another in row-major
+    // order (NumPy's ravel gives a View exactly then); none otherwise.
+    std::optional<View> raveled() const requires is_view;
+    // New read-only zeros of the array's shape and type: the imaginary part of
+    // real elements as NumPy gives it.
+    Owner imaginary_zeros() const requires is_view;
 
     // For the View a key's basic entries select: the View with new axes of
     // extent 1 at the given axis numbers of the result (increasing), and the
@@ -412,36 +431,6 @@ public:
     ArrayImpl& inplace(BinOp op, const Scalar& weak_other);
     Owner unary(UnaryOp op) const;
 
-#define TAVREL_DEFINE_BINARY(symbol, op)                                                     \
-    template <SameLayoutArray<Layout> Other>                                                  \
-    Owner operator symbol(const Other& other) const { return binary(BinOp::op, ArrayOperand(other)); } \
-    Owner operator symbol(const Scalar& other) const { return binary(BinOp::op, other); }
-    TAVREL_DEFINE_BINARY(+, add)
-    TAVREL_DEFINE_BINARY(-, sub)
-    TAVREL_DEFINE_BINARY(*, mul)
-    TAVREL_DEFINE_BINARY(/, div)
-    TAVREL_DEFINE_BINARY(==, eq)
-    TAVREL_DEFINE_BINARY(!=, ne)
-    TAVREL_DEFINE_BINARY(<, lt)
-    TAVREL_DEFINE_BINARY(<=, le)
-    TAVREL_DEFINE_BINARY(>, gt)
-    TAVREL_DEFINE_BINARY(>=, ge)
-    TAVREL_DEFINE_BINARY(&&, logical_and)
-    TAVREL_DEFINE_BINARY(||, logical_or)
-#undef TAVREL_DEFINE_BINARY
-
-#define TAVREL_DEFINE_INPLACE(symbol, op)                                                    \
-    template <SameLayoutArray<Layout> Other>                                                  \
-    ArrayImpl& operator symbol(const Other& other) { return inplace(BinOp::op, ArrayOperand(other)); } \
-    ArrayImpl& operator symbol(const Scalar& other) { return inplace(BinOp::op, other); }
-    TAVREL_DEFINE_INPLACE(+=, add)
-    TAVREL_DEFINE_INPLACE(-=, sub)
-    TAVREL_DEFINE_INPLACE(*=, mul)
-    TAVREL_DEFINE_INPLACE(/=, div)
-    TAVREL_DEFINE_INPLACE(&=, bit_and)
-    TAVREL_DEFINE_INPLACE(|=, bit_or)
-#undef TAVREL_DEFINE_INPLACE
-
 private:
     static Storage copy_storage(const ArrayImpl& other) {
         if constexpr (is_owner) {
@@ -466,11 +455,10 @@ private:
         }
     }
 
-    void repr_recursive(std::ostringstream& out, void* address, std::int64_t axis, std::int64_t indent,
-                        std::int64_t edge_items) const {
-        auto write = [&]<class T>() {
-            repr_recursive_dispatched<T>(out, address, axis, indent, edge_items);
-        };
+    // NumPy's text of the elements, lines after the first indented by `indent`,
+    // summarised with edge_items at each end of long axes.
+    void repr_elements(std::ostringstream& out, std::int64_t indent, std::int64_t edge_items) const {
+        auto write = [&]<class T>() { repr_elements_of<T>(out, indent, edge_items); };
         dispatch(this->dtype_, write);
     }
 };
@@ -505,5 +493,48 @@ struct ArrayOperand {
 // negative sizes and element or byte counts that overflow 64 bits.
 template <class Layout>
 ArrayImpl<Layout, OwnerPolicy> make_owner(const std::int64_t* sizes, std::int64_t ndim, DType type);
+
+// A View over elements laid out as a strided ndarray's: element 0 at data,
+// byte strides, at most 10 axes.
+template <class Layout>
+ArrayImpl<Layout, ViewPolicy> strided_view(void* data, DType type, std::int64_t ndim, const std::int64_t* shape,
+                                           const std::int64_t* strides, bool read_only) {
+    ArrayImpl<Layout, ViewPolicy> v;
+    v.ndim_ = ndim;
+    v.axis_offsets.fill(Layout::direct_offset);
+    for (std::int64_t k = 0; k < ndim; ++k) {
+        v.shape[k] = shape[k];
+        v.strides[k] = strides[k];
+    }
+    v.buffer_axis = -1;
+    v.dtype_ = type;
+    v.data = data;
+    v.read_only = read_only;
+    return v;
+}
+
+// A Ref over blocks that share one shape, byte strides and element type (at
+// most 9 axes): its axis 0, the indirect one, selects the block.
+template <class Layout>
+ArrayImpl<Layout, RefPolicy> gathered_ref(const std::vector<void*>& blocks, DType type, std::int64_t ndim,
+                                          const std::int64_t* shape, const std::int64_t* strides, bool read_only) {
+    ArrayImpl<Layout, RefPolicy> r;
+    r.ndim_ = ndim + 1;
+    r.axis_offsets.fill(Layout::direct_offset);
+    r.axis_offsets[0] = 0;
+    r.shape[0] = static_cast<std::int64_t>(blocks.size());
+    r.strides[0] = Layout::ref_table_stride;
+    for (std::int64_t k = 0; k < ndim; ++k) {
+        r.shape[k + 1] = shape[k];
+        r.strides[k + 1] = strides[k];
+    }
+    r.buffer_axis = 0;
+    r.dtype_ = type;
+    if (blocks.size() > static_cast<std::size_t>(kMaxBlocks)) r.extra_buffers = blocks;
+    else std::copy(blocks.begin(), blocks.end(), r.buffers.begin());
+    r.data = r.block_table();
+    r.read_only = read_only;
+    return r;
+}
 
 }  // namespace tavrel
