@@ -183,7 +183,7 @@ void write_value(const py::handle& value, tavrel::DType target_type, WithArray&&
     });
     if (module_array) return;
     tavrel::Scalar number;
-    if (numpy_number_value(value, number) && assigned_by_cast(number, target_type)) {
+    if (numpy_number_value(value, number) && tavrel::assigned_by_cast(tavrel::scalar_dtype(number), target_type)) {
         void* value_address = std::visit([](auto& x) { return static_cast<void*>(&x); }, number);
         with_array(tavrel::strided_view<Layout>(value_address, tavrel::scalar_dtype(number), 0, nullptr, nullptr, true));
         return;

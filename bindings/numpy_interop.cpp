@@ -19,17 +19,9 @@ constexpr struct {
     {15, tavrel::DType::complex128}, {16, tavrel::DType::complex256}, {23, tavrel::DType::float16},
 };
 
-std::string shape_text(const NdarrayInfo& info) {
-    std::string s = "(";
-    for (std::int64_t k = 0; k < info.ndim; ++k) s += (k ? ", " : "") + std::to_string(info.shape[k]);
-    return s + (info.ndim == 1 ? ",)" : ")");
-}
+std::string shape_text(const NdarrayInfo& info) { return tavrel::shape_text(info.shape, info.ndim, ", "); }
 
-std::string strides_text(const NdarrayInfo& info) {
-    std::string s = "(";
-    for (std::int64_t k = 0; k < info.ndim; ++k) s += (k ? ", " : "") + std::to_string(info.strides[k]);
-    return s + (info.ndim == 1 ? ",)" : ")");
-}
+std::string strides_text(const NdarrayInfo& info) { return tavrel::shape_text(info.strides, info.ndim, ", "); }
 
 // Strides matter only on axes that address more than one element, and not at
 // all in an empty array.

@@ -76,10 +76,6 @@ NumpyNumber numpy_number_type(std::string_view format, std::int64_t itemsize, DT
     }
 }
 
-bool is_comparison_or_logical(BinOp op) {
-    return (op >= BinOp::eq && op <= BinOp::ge) || op == BinOp::logical_and || op == BinOp::logical_or;
-}
-
 // Reads a NumPy number into out: extended precision as complex256 with a zero
 // imaginary part (exact).
 NumpyNumber read_numpy_number(PyObject* o, tavrel::Scalar& out) {
@@ -114,10 +110,7 @@ bool load_numpy_number(PyObject* o, DType self_type, BinOp op, OtherOperand& out
         case NumpyNumber::none: return false;
         case NumpyNumber::element: break;
         case NumpyNumber::extended:
-            // With a real array NumPy computes in extended precision, which no
-            // array holds; comparisons and complex arrays take it as complex256.
-            if (!is_comparison_or_logical(op) && tavrel::kind_of(self_type) != Kind::complex)
-                throw py::type_error("Unsupported type: float128!");
+            if (!tavrel::takes_extended_scalar(self_type, op)) throw py::type_error("Unsupported type: float128!");
             break;
     }
     out.array.emplace(tavrel::ArrayOperand::of_value(out.value));

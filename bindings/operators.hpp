@@ -54,19 +54,9 @@ struct AssignedValue {
     bool numpy_number = false;
 };
 
-// Whether a NumPy number is cast into elements of the target type. NumPy
-// converts integer and floating scalars for signed integers as Python values
-// (truncated, and refused when they do not fit or are not finite).
-inline bool assigned_by_cast(const tavrel::Scalar& number, tavrel::DType target) {
-    const tavrel::Kind kind = tavrel::kind_of(tavrel::scalar_dtype(number));
-    const bool converted_as_python = tavrel::kind_of(target) == tavrel::Kind::signed_int &&
-                                     (tavrel::is_integer(tavrel::scalar_dtype(number)) || kind == tavrel::Kind::floating);
-    return tavrel::is_numeric(target) && !converted_as_python;
-}
-
 template <class Array>
 void fill_with(const Array& a, const AssignedValue& v) {
-    if (v.numpy_number && assigned_by_cast(v.value, a.dtype())) a.as_view().assign(tavrel::ArrayOperand::of_value(v.value));
+    if (v.numpy_number && tavrel::assigned_by_cast(tavrel::scalar_dtype(v.value), a.dtype())) a.as_view().assign(tavrel::ArrayOperand::of_value(v.value));
     else a.fill(v.value);
 }
 

@@ -5,17 +5,21 @@
 
 #include "traversal.hpp"
 
-namespace tavrel::engine {
+namespace tavrel {
 
-std::string shape_text(const std::int64_t* shape, std::int64_t ndim) {
+std::string shape_text(const std::int64_t* sizes, std::int64_t ndim, const char* separator) {
     std::string s = "(";
     for (std::int64_t k = 0; k < ndim; ++k) {
-        if (k) s += ",";
-        s += std::to_string(shape[k]);
+        if (k) s += separator;
+        s += std::to_string(sizes[k]);
     }
     if (ndim == 1) s += ",";
     return s + ")";
 }
+
+}  // namespace tavrel
+
+namespace tavrel::engine {
 
 bool broadcast_to(Operand& op, std::int64_t ndim, const std::int64_t* shape) {
     if (op.ndim > ndim) return false;

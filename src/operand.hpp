@@ -93,8 +93,6 @@ Operand describe(const ArrayImpl<Layout, Storage>& a) {
     return op;
 }
 
-std::string shape_text(const std::int64_t* shape, std::int64_t ndim);
-
 // Right-aligns op to the given shape by NumPy's rules; axes of extent 1 get stride 0.
 // Returns false when the shapes do not broadcast.
 bool broadcast_to(Operand& op, std::int64_t ndim, const std::int64_t* shape);

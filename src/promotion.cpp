@@ -1,5 +1,7 @@
 #include "promotion.hpp"
 
+#include "tavrel/array.hpp"
+
 namespace tavrel::engine {
 namespace {
 
@@ -77,3 +79,19 @@ bool can_cast_same_kind(DType from, DType to) {
 }
 
 }  // namespace tavrel::engine
+
+namespace tavrel {
+
+bool takes_extended_scalar(DType array, BinOp op) {
+    const bool comparison_or_logical = (op >= BinOp::eq && op <= BinOp::ge) || op == BinOp::logical_and ||
+                                       op == BinOp::logical_or;
+    return comparison_or_logical || kind_of(array) == Kind::complex;
+}
+
+bool assigned_by_cast(DType number, DType target) {
+    const bool converted_as_python =
+        kind_of(target) == Kind::signed_int && (is_integer(number) || kind_of(number) == Kind::floating);
+    return is_numeric(target) && !converted_as_python;
+}
+
+}  // namespace tavrel

@@ -95,6 +95,10 @@ struct AxisDescr {
     std::int64_t extra_offset = 0;
 };
 
+// Sizes (a shape, or strides) as NumPy writes them in messages: "(3,4)",
+// "(3,)", "()"; the separator ", " gives the form Python prints tuples in.
+std::string shape_text(const std::int64_t* sizes, std::int64_t ndim, const char* separator = ",");
+
 // The block a table entry (at address `entry`) names, plus the bytes every
 // element adds after the lookup: the one place a block address is read.
 inline char* block_at(const char* entry, std::int64_t post_offset) noexcept {
@@ -203,6 +207,19 @@ enum class BinOp : std::int32_t {
 };
 // negative, positive, absolute, invert.
 enum class UnaryOp : std::int32_t { negative, positive, absolute, invert };
+
+// NumPy's rules for NumPy scalars (strong operands, unlike Python's) where no
+// element type here holds NumPy's answer or NumPy converts them specially:
+// Whether an extended-precision real NumPy scalar can be the other operand of
+// op with an array of type `array`: comparisons, logical operators and complex
+// arrays take it as complex256, while arithmetic with a real array would
+// compute in extended precision, which no array holds.
+bool takes_extended_scalar(DType array, BinOp op);
+// Whether a NumPy number of type `number` assigned to elements of type
+// `target` is cast as NumPy casts an array (unsafe), rather than converted as
+// a Python value that must fit: NumPy converts integer and floating scalars
+// for signed integer elements as Python values.
+bool assigned_by_cast(DType number, DType target);
 
 // A read-only operand of either layout and any storage; defined below.
 struct ArrayOperand;
