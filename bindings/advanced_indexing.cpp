@@ -16,6 +16,17 @@ using Positions = py::array_t<std::int64_t, py::array::c_style | py::array::forc
 
 }  // namespace
 
+void check_mask_extents(const std::int64_t* mask_shape, std::int64_t mask_ndim, std::int64_t reported_axis,
+                        const std::int64_t* extents) {
+    for (std::int64_t k = 0; k < mask_ndim; ++k) {
+        if (mask_shape[k] != extents[k])
+            throw py::index_error("boolean index did not match indexed array along axis " +
+                                  std::to_string(reported_axis + k) + "; size of axis is " +
+                                  std::to_string(extents[k]) + " but size of corresponding boolean axis is " +
+                                  std::to_string(mask_shape[k]));
+    }
+}
+
 void AdvancedKey::add_mask(const py::array& mask, std::int64_t axis, std::int64_t reported_axis,
                            const std::int64_t* extents) {
     const py::ssize_t ndim = mask.ndim();
@@ -27,13 +38,9 @@ void AdvancedKey::add_mask(const py::array& mask, std::int64_t axis, std::int64_
         add(axis, reported_axis, std::move(positions));
         return;
     }
-    for (py::ssize_t k = 0; k < ndim; ++k) {
-        if (mask.shape(k) != extents[k])
-            throw py::index_error("boolean index did not match indexed array along axis " +
-                                  std::to_string(reported_axis + k) + "; size of axis is " +
-                                  std::to_string(extents[k]) + " but size of corresponding boolean axis is " +
-                                  std::to_string(mask.shape(k)));
-    }
+    std::int64_t mask_shape[tavrel::kMaxAxes];
+    for (py::ssize_t k = 0; k < ndim; ++k) mask_shape[k] = mask.shape(k);
+    check_mask_extents(mask_shape, ndim, reported_axis, extents);
     const py::tuple nonzero = mask.attr("nonzero")();
     for (py::ssize_t k = 0; k < ndim; ++k) add(axis + k, reported_axis + k, nonzero[static_cast<std::size_t>(k)]);
 }

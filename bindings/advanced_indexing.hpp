@@ -13,6 +13,11 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
+// Refuses a mask whose extents differ from those of the axes it indexes, from
+// `reported_axis` on, with NumPy's error.
+void check_mask_extents(const std::int64_t* mask_shape, std::int64_t mask_ndim, std::int64_t reported_axis,
+                        const std::int64_t* extents);
+
 // Positions for some axes of the View the basic entries select, collected as
 // the key is walked, then broadcast. Holds the arrays the index points into.
 class AdvancedKey {

@@ -109,43 +109,38 @@ void for_each_index_position(const AdvancedIndex& index, const Operand& array, c
     }
 }
 
-// Copies src into dst (same shape); single elements skip the traversal.
+// Copies src into dst (same shape and element type); single elements skip the traversal.
 struct PartCopy {
-    ConvertFn convert;
     std::int64_t item;
-    bool same_type;
 
     void operator()(const Operand& dst, const Operand& src) const {
         if (dst.ndim != 0) return copy_cast(dst, src);
-        if (same_type) std::memcpy(dst.base, src.base, static_cast<std::size_t>(item));
-        else convert(src.base, 0, dst.base, 0, 1);
+        std::memcpy(dst.base, src.base, static_cast<std::size_t>(item));
     }
 };
-
-PartCopy part_copy(DType from, DType to) {
-    return {conversion(from, to), itemsize_of(to), from == to};
-}
 
 void scatter_operand(const Operand& target, const AdvancedIndex& index, Operand source) {
     std::int64_t shape[kMaxAxes];
     const std::int64_t ndim = result_shape(index, target, shape);
-    const PartCopy copy = part_copy(source.dtype, target.dtype);
+    conversion(source.dtype, target.dtype);
+    const PartCopy copy{itemsize_of(target.dtype)};
     const Operand original = source;
-    if (!broadcast_to(source, ndim, shape))
+    if (!broadcast_value(source, ndim, shape))
         throw std::invalid_argument("shape mismatch: value array of shape " + shape_text(original.shape, original.ndim) +
                                     " could not be broadcast to indexing result of shape " + shape_text(shape, ndim));
     check_positions(index, target);
     // A source that shares memory with the target is read from a copy taken
-    // first, and so is one whose indirect axis is indexed behind a kept axis.
+    // first, and so is one whose indirect axis is indexed behind a kept axis,
+    // and one of another element type, converted there a run at a time.
     bool table_varies = false;
     if (source.indirect_axis >= index.result_axis && source.indirect_axis < index.result_axis + index.ndim)
         for (std::int64_t k = 0; k < index.result_axis; ++k)
             table_varies = table_varies || (source.shape[k] > 1 && source.strides[k] != 0);
     DenseCopy held;
-    if (table_varies || may_overlap(target, original)) {
-        held = dense_copy(original);
+    if (table_varies || original.dtype != target.dtype || may_overlap(target, original)) {
+        held = dense_copy(original, target.dtype);
         source = held.operand;
-        broadcast_to(source, ndim, shape);
+        broadcast_value(source, ndim, shape);
     }
     // Positions repeated in the index are written in order, the last value staying.
     const LockReleased unlocked(source.size() * itemsize_of(target.dtype) >= kReleaseBytes);
@@ -165,7 +160,7 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& ind
     const std::int64_t ndim = engine::result_shape(index, source, shape);
     engine::check_positions(index, source);
     Owner out = make_owner<L>(shape, ndim, this->dtype());
-    const engine::PartCopy copy = engine::part_copy(this->dtype(), this->dtype());
+    const engine::PartCopy copy{itemsize_of(this->dtype())};
     const engine::Operand result = engine::describe(out);
     const std::int64_t bytes = out.nbytes();
     const engine::LockReleased unlocked(bytes >= engine::kReleaseBytes);
@@ -181,8 +176,7 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& ind
 }
 
 template <class L, class S>
-template <class Other>
-void ArrayImpl<L, S>::scatter(const AdvancedIndex& index, const Other& source) const
+void ArrayImpl<L, S>::scatter(const AdvancedIndex& index, const ArrayOperand& source) const
     requires is_view
 {
     engine::check_writable(this->read_only);
@@ -202,12 +196,7 @@ void ArrayImpl<L, S>::scatter_fill(const AdvancedIndex& index, Scalar value) con
 #define TAVREL_INSTANTIATE_VIEW(L)                                                                          \
     template ArrayImpl<L, ViewPolicy>::Owner ArrayImpl<L, ViewPolicy>::gather(const AdvancedIndex&) const; \
     template void ArrayImpl<L, ViewPolicy>::scatter_fill(const AdvancedIndex&, Scalar) const;              \
-    template void ArrayImpl<L, ViewPolicy>::scatter<ArrayImpl<L, OwnerPolicy>>(                            \
-        const AdvancedIndex&, const ArrayImpl<L, OwnerPolicy>&) const;                                     \
-    template void ArrayImpl<L, ViewPolicy>::scatter<ArrayImpl<L, RefPolicy>>(                              \
-        const AdvancedIndex&, const ArrayImpl<L, RefPolicy>&) const;                                       \
-    template void ArrayImpl<L, ViewPolicy>::scatter<ArrayImpl<L, ViewPolicy>>(                             \
-        const AdvancedIndex&, const ArrayImpl<L, ViewPolicy>&) const;
+    template void ArrayImpl<L, ViewPolicy>::scatter(const AdvancedIndex&, const ArrayOperand&) const;
 TAVREL_INSTANTIATE_VIEW(TavrelOffsetsPolicy)
 TAVREL_INSTANTIATE_VIEW(SOArrayPolicy)
 #undef TAVREL_INSTANTIATE_VIEW

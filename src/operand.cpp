@@ -72,11 +72,18 @@ void drop_leading_unit_axis(Operand& op) {
 
 }  // namespace
 
+bool broadcast_value(Operand& source, std::int64_t ndim, const std::int64_t* shape) {
+    // As in NumPy's assignment, a source may carry extra leading axes of extent 1.
+    Operand out = source;
+    while (out.ndim > ndim && out.shape[0] == 1) drop_leading_unit_axis(out);
+    if (!broadcast_to(out, ndim, shape)) return false;
+    source = out;
+    return true;
+}
+
 void broadcast_source(Operand& source, const Operand& target) {
     const Operand original = source;
-    // As in NumPy's assignment, a source may carry extra leading axes of extent 1.
-    while (source.ndim > target.ndim && source.shape[0] == 1) drop_leading_unit_axis(source);
-    if (!broadcast_to(source, target.ndim, target.shape))
+    if (!broadcast_value(source, target.ndim, target.shape))
         throw std::invalid_argument("could not broadcast input array from shape " +
                                     shape_text(original.shape, original.ndim) + " into shape " +
                                     shape_text(target.shape, target.ndim));

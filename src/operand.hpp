@@ -80,6 +80,11 @@ bool broadcast_to(Operand& op, std::int64_t ndim, const std::int64_t* shape);
 // The shape two operands broadcast to; throws ValueError with NumPy's text otherwise.
 void broadcast_shapes(const Operand& a, const Operand& b, std::int64_t& ndim, std::int64_t* shape);
 
+// Broadcasts a value to the shape it is written into, as NumPy's assignment
+// does: extra leading axes of extent 1 dropped, then right-aligned. Returns
+// false (leaving source as it was) when the shapes do not broadcast.
+bool broadcast_value(Operand& source, std::int64_t ndim, const std::int64_t* shape);
+
 // Broadcasts a source to a target's shape for assignment, which never changes the target.
 void broadcast_source(Operand& source, const Operand& target);
 

@@ -315,8 +315,14 @@ public:
     // copy an advanced index reads or the elements it writes.
     View with_unit_axes(const std::int64_t* positions, std::int64_t count) const requires is_view;
     Owner gather(const AdvancedIndex& index) const requires is_view;
-    template <class Other> void scatter(const AdvancedIndex& index, const Other& source) const requires is_view;
+    void scatter(const AdvancedIndex& index, const ArrayOperand& source) const requires is_view;
     void scatter_fill(const AdvancedIndex& index, Scalar value) const requires is_view;
+    // The same for a boolean mask over the axes [axis, axis + its axes) of the
+    // View, whose extents it has: the result has one axis there, of the
+    // positions where the mask is true, in row-major order.
+    Owner gather_mask(const ArrayOperand& mask, std::int64_t axis) const requires is_view;
+    void scatter_mask(const ArrayOperand& mask, std::int64_t axis, const ArrayOperand& source) const requires is_view;
+    void scatter_mask_fill(const ArrayOperand& mask, std::int64_t axis, Scalar value) const requires is_view;
 
     Scalar sum() const;
     Scalar mean() const;
