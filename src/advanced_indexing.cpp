@@ -50,8 +50,66 @@ Operand fix_axes(const Operand& op, const std::int64_t* at) {
     return out;
 }
 
+// An advanced index with its position arrays broadcast together and held as
+// dense int64 arrays (converted a run at a time where they are not so already).
+struct Positions {
+    std::int64_t count = 0;
+    std::int64_t axes[kMaxAxes] = {};
+    std::int64_t reported_axes[kMaxAxes] = {};
+    std::int64_t result_axis = 0;
+    std::int64_t ndim = 0;
+    std::int64_t shape[kMaxAxes] = {};
+    const std::int64_t* at[kMaxAxes] = {};  // each: row-major over shape
+    DenseCopy held[kMaxAxes];
+
+    std::int64_t size() const noexcept {
+        std::int64_t n = 1;
+        for (std::int64_t k = 0; k < ndim; ++k) n *= shape[k];
+        return n;
+    }
+};
+
+Positions broadcast_positions(const AdvancedIndex& index) {
+    Positions out;
+    out.count = index.count;
+    out.result_axis = index.result_axis;
+    Operand arrays[kMaxAxes];
+    Operand common;
+    for (std::int64_t j = 0; j < index.count; ++j) {
+        out.axes[j] = index.axes[j];
+        out.reported_axes[j] = index.reported_axes[j];
+        arrays[j] = describe(*index.positions[j]);
+        Operand next;
+        try {
+            broadcast_shapes(common, arrays[j], next.ndim, next.shape);
+        } catch (const std::invalid_argument&) {
+            std::string shapes;
+            for (std::int64_t i = 0; i < index.count; ++i) {
+                const Operand array = describe(*index.positions[i]);
+                shapes += shape_text(array.shape, array.ndim) + " ";
+            }
+            throw std::out_of_range("shape mismatch: indexing arrays could not be broadcast together with shapes " +
+                                    shapes);
+        }
+        common.ndim = next.ndim;
+        std::copy(next.shape, next.shape + next.ndim, common.shape);
+    }
+    out.ndim = common.ndim;
+    std::copy(common.shape, common.shape + common.ndim, out.shape);
+    for (std::int64_t j = 0; j < index.count; ++j) {
+        Operand array = arrays[j];
+        broadcast_to(array, out.ndim, out.shape);
+        if (array.dtype != DType::int64 || !is_dense(array)) {
+            out.held[j] = dense_copy(array, DType::int64);
+            array = out.held[j].operand;
+        }
+        out.at[j] = reinterpret_cast<const std::int64_t*>(array.base);
+    }
+    return out;
+}
+
 // The shape an advanced index gives when it is applied to an operand of the given shape.
-std::int64_t result_shape(const AdvancedIndex& index, const Operand& op, std::int64_t* shape) {
+std::int64_t result_shape(const Positions& index, const Operand& op, std::int64_t* shape) {
     std::int64_t kept[kMaxAxes];
     std::int64_t nkept = 0;
     for (std::int64_t k = 0, j = 0; k < op.ndim; ++k) {
@@ -70,11 +128,11 @@ std::int64_t result_shape(const AdvancedIndex& index, const Operand& op, std::in
 }
 
 // Refuses positions outside their axis, as NumPy does, before anything is written.
-void check_positions(const AdvancedIndex& index, const Operand& op) {
+void check_positions(const Positions& index, const Operand& op) {
     const std::int64_t size = index.size();
     for (std::int64_t j = 0; j < index.count; ++j) {
         const std::int64_t extent = op.shape[index.axes[j]];
-        const std::int64_t* p = index.positions[j];
+        const std::int64_t* p = index.at[j];
         for (std::int64_t i = 0; i < size; ++i) {
             if (p[i] < -extent || p[i] >= extent)
                 throw std::out_of_range("index " + std::to_string(p[i]) + " is out of bounds for axis " +
@@ -88,7 +146,7 @@ void check_positions(const AdvancedIndex& index, const Operand& op) {
 // result part). `array` is the indexed operand, `result` an operand of the
 // result's shape.
 template <class Run>
-void for_each_index_position(const AdvancedIndex& index, const Operand& array, const Operand& result,
+void for_each_index_position(const Positions& index, const Operand& array, const Operand& result,
                              std::int64_t first, std::int64_t last, Run&& run) {
     if (first >= last) return;
     std::int64_t array_at[kMaxAxes], result_at[kMaxAxes];
@@ -100,7 +158,7 @@ void for_each_index_position(const AdvancedIndex& index, const Operand& array, c
     }
     for (std::int64_t i = first; i < last; ++i) {
         for (std::int64_t j = 0; j < index.count; ++j) {
-            const std::int64_t p = index.positions[j][i];
+            const std::int64_t p = index.at[j][i];
             array_at[index.axes[j]] = p < 0 ? p + array.shape[index.axes[j]] : p;
         }
         for (std::int64_t k = 0; k < index.ndim; ++k) result_at[index.result_axis + k] = counter[k];
@@ -119,7 +177,8 @@ struct PartCopy {
     }
 };
 
-void scatter_operand(const Operand& target, const AdvancedIndex& index, Operand source) {
+void scatter_operand(const Operand& target, const AdvancedIndex& key, Operand source) {
+    const Positions index = broadcast_positions(key);
     std::int64_t shape[kMaxAxes];
     const std::int64_t ndim = result_shape(index, target, shape);
     conversion(source.dtype, target.dtype);
@@ -152,9 +211,10 @@ void scatter_operand(const Operand& target, const AdvancedIndex& index, Operand 
 }  // namespace engine
 
 template <class L, class S>
-typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& index) const
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& key) const
     requires is_view
 {
+    const engine::Positions index = engine::broadcast_positions(key);
     const engine::Operand source = engine::describe(*this);
     std::int64_t shape[kMaxAxes];
     const std::int64_t ndim = engine::result_shape(index, source, shape);

@@ -264,17 +264,6 @@ std::int64_t sum(const std::vector<std::int64_t>& counts) {
     return total;
 }
 
-// Whether op is row-major and dense over its own shape, its elements in walk order.
-bool is_dense(const Operand& op) {
-    if (op.indirect_axis >= 0) return false;
-    std::int64_t stride = itemsize_of(op.dtype);
-    for (std::int64_t k = op.ndim - 1; k >= 0; --k) {
-        if (op.shape[k] != 1 && op.strides[k] != stride) return false;
-        stride *= op.shape[k];
-    }
-    return true;
-}
-
 // Writes the value into the selected elements of the target.
 void masked_fill(const MaskWalk& w, const void* value) {
     const MaskedFillFn fill = mask_kernels(w.target.dtype).fill;

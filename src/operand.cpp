@@ -89,6 +89,16 @@ void broadcast_source(Operand& source, const Operand& target) {
                                     shape_text(target.shape, target.ndim));
 }
 
+bool is_dense(const Operand& op) {
+    if (op.indirect_axis >= 0) return false;
+    std::int64_t stride = itemsize_of(op.dtype);
+    for (std::int64_t k = op.ndim - 1; k >= 0; --k) {
+        if (op.shape[k] != 1 && op.strides[k] != stride) return false;
+        stride *= op.shape[k];
+    }
+    return true;
+}
+
 Operand scalar_operand(const void* address, DType type) {
     Operand op;
     op.base = static_cast<char*>(const_cast<void*>(address));

@@ -88,6 +88,9 @@ bool broadcast_value(Operand& source, std::int64_t ndim, const std::int64_t* sha
 // Broadcasts a source to a target's shape for assignment, which never changes the target.
 void broadcast_source(Operand& source, const Operand& target);
 
+// Whether op is row-major and dense over its own shape: its elements in walk order, one after another.
+bool is_dense(const Operand& op);
+
 // An Operand for one value held at address (a 0-axis operand).
 Operand scalar_operand(const void* address, DType type);
 

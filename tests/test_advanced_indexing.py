@@ -27,6 +27,9 @@ ADVANCED_KEYS = [
     np.True_, np.False_, (np.True_, [1]), np.array([1, 0], np.uint64),
     lambda x: x > 0, lambda x: (x > 0)[0], (lambda x: (slice(None), np.asarray(x > 0)[:, 0])),
     lambda x: np.zeros(x.shape[:1], bool),
+    # Positions of any integer type, byte order and strides, broadcast together.
+    (np.array([[0], [-1]], np.int8), np.array([4, 0, 1], ">u2")), (slice(None), np.array([3, 9, 1, 9, 0])[::2]),
+    (np.broadcast_to(np.array([0, -1]), (3, 2)), np.uint8(2)),
 ]
 # Masks alone among basic entries, of every shape NumPy allows, as ndarrays of
 # any strides and bytes (any byte other than 0 selects); built from the

@@ -61,25 +61,21 @@ struct IndexItem {
     std::int64_t length = 0;
 };
 
+// A read-only operand of either layout and any storage; defined below.
+struct ArrayOperand;
+
 // An advanced index over some axes of a View that keeps those axes whole: for
-// each indexed axis, positions along it (negative ones count from the end), all
-// of one broadcast shape. The broadcast axes replace the indexed axes in the
-// result, placed before the kept axis numbered result_axis (NumPy puts them
-// where the indexed axes were when those are adjacent, otherwise first).
+// each indexed axis, an array of positions along it (integers of any type;
+// negative ones count from the end), the arrays broadcast together by NumPy's
+// rules. The broadcast axes replace the indexed axes in the result, placed
+// before the kept axis numbered result_axis (NumPy puts them where the
+// indexed axes were when those are adjacent, otherwise first).
 struct AdvancedIndex {
     std::int64_t count = 0;
     std::int64_t axes[kMaxAxes] = {};           // the indexed axes of the View, increasing
     std::int64_t reported_axes[kMaxAxes] = {};  // the axis each one is named as in an out-of-bounds error
-    const std::int64_t* positions[kMaxAxes] = {};  // each: row-major over shape
-    std::int64_t ndim = 0;
-    std::int64_t shape[kMaxAxes] = {};
+    const ArrayOperand* positions[kMaxAxes] = {};
     std::int64_t result_axis = 0;
-
-    std::int64_t size() const noexcept {
-        std::int64_t n = 1;
-        for (std::int64_t k = 0; k < ndim; ++k) n *= shape[k];
-        return n;
-    }
 };
 
 // The selection a key makes on one axis of the indexed array.
@@ -187,9 +183,6 @@ enum class BinOp : std::int32_t {
 };
 // negative, positive, absolute, invert.
 enum class UnaryOp : std::int32_t { negative, positive, absolute, invert };
-
-// A read-only operand of either layout and any storage; defined below.
-struct ArrayOperand;
 
 template <class Layout, class Storage>
 class ArrayImpl;
