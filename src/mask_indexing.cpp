@@ -342,7 +342,8 @@ void ArrayImpl<L, S>::scatter_mask(const ArrayOperand& mask, std::int64_t axis, 
     const std::int64_t item = itemsize_of(this->dtype());
     const std::int64_t bytes = target.size() * (item + 1);
     const engine::LockReleased unlocked(bytes >= engine::kReleaseBytes);
-    const engine::MaskWalk w(target, mask_operand, axis, bytes);
+    // Elements that share memory are written in order, the last value staying: on one thread.
+    const engine::MaskWalk w(target, mask_operand, axis, engine::has_internal_overlap(target) ? 0 : bytes);
     const std::vector<std::int64_t> counts = w.count_parts();
     std::int64_t shape[kMaxAxes];
     const std::int64_t selected = engine::positions_selected(target, mask_operand, engine::sum(counts));

@@ -188,6 +188,13 @@ def test_mask_writes_read_their_source_and_mask_first():
     b[flags[::-1]] = True  # the mask is b itself, reversed
     want[flags[::-1].copy()] = True
     np.testing.assert_array_equal(flags, want)
+    # Elements sharing one place, written in order (work large enough to split): the last value stays.
+    one, mine = np.zeros(1), np.zeros(1)
+    pick = np.arange(300_000) % 3 > 0
+    values = np.arange(float(pick.sum()))
+    np.lib.stride_tricks.as_strided(one, (300_000,), (0,), writeable=True)[pick] = values
+    tv.TavrelRef(np.lib.stride_tricks.as_strided(mine, (300_000,), (0,), writeable=True))[0][pick] = values
+    assert mine[0] == one[0] == values[-1]
 
 
 @pytest.mark.parametrize("threads", [1, 2])
