@@ -17,39 +17,6 @@ namespace engine {
 
 namespace {
 
-// The operand with each axis k for which at[k] >= 0 fixed at that position; the
-// other axes stay, in order. A fixed indirect axis is resolved here, which needs
-// every kept axis before it to address a single table entry.
-Operand fix_axes(const Operand& op, const std::int64_t* at) {
-    Operand out;
-    out.dtype = op.dtype;
-    char* base = op.base;
-    std::int64_t post = op.post_offset;
-    bool table_varies = false;  // a kept axis before the indirect one moves through the table
-    for (std::int64_t k = 0; k < op.ndim; ++k) {
-        if (at[k] < 0) {
-            out.shape[out.ndim] = op.shape[k];
-            out.strides[out.ndim] = op.strides[k];
-            if (k == op.indirect_axis) out.indirect_axis = out.ndim;
-            if (k < op.indirect_axis && op.shape[k] > 1 && op.strides[k] != 0) table_varies = true;
-            ++out.ndim;
-            continue;
-        }
-        const std::int64_t step = at[k] * op.strides[k];
-        if (k == op.indirect_axis) {
-            if (table_varies) throw std::logic_error("an indexed indirect axis follows an axis that moves through its table");
-            base = *reinterpret_cast<char* const*>(base + step) + post;
-        } else if (out.indirect_axis >= 0) {
-            post += step;
-        } else {
-            base += step;
-        }
-    }
-    out.base = base;
-    out.post_offset = out.indirect_axis >= 0 ? post : 0;
-    return out;
-}
-
 // An advanced index with its position arrays broadcast together and held as
 // dense int64 arrays (converted a run at a time where they are not so already).
 struct Positions {

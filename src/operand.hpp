@@ -91,6 +91,11 @@ void broadcast_source(Operand& source, const Operand& target);
 // Whether op is row-major and dense over its own shape: its elements in walk order, one after another.
 bool is_dense(const Operand& op);
 
+// The operand with each axis k for which at[k] >= 0 fixed at that position; the
+// other axes stay, in order. A fixed indirect axis is resolved to its block,
+// which needs every kept axis before it to address a single table entry.
+Operand fix_axes(const Operand& op, const std::int64_t* at);
+
 // An Operand for one value held at address (a 0-axis operand).
 Operand scalar_operand(const void* address, DType type);
 

@@ -142,6 +142,12 @@ def test_masks_on_gathered_frames(cls):
     other = tv.SOArrayRef if cls is tv.TavrelRef else tv.TavrelRef
     mask = other([f.copy() for f in frames]) > 100
     np.testing.assert_array_equal(np.asarray(x[mask]), stacked[stacked > 100])
+    # A mask gathered from frames of its own (its own table of blocks), read and written through.
+    gathered_mask, want_mask = other([f > 60 for f in frames]), stacked > 60
+    np.testing.assert_array_equal(np.asarray(x[gathered_mask]), stacked[want_mask])
+    x[1:, ::2][gathered_mask[1:, ::2]] = 3
+    stacked[1:, ::2][want_mask[1:, ::2]] = 3
+    np.testing.assert_array_equal(np.stack(frames), stacked)
     positions = tv.Tavrel([2], tv.int16)
     positions[...] = np.array([3, -4], np.int16)
     np.testing.assert_array_equal(np.asarray(x[:, positions]), stacked[:, [3, -4]])
