@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import _pytavrel as tv
-from conftest import forms, sample
+from conftest import NUMERIC, NUMPY_OF, forms, sample
 
 OWNER = {"tavrel": tv.Tavrel, "soarray": tv.SOArray}
 VIEW = {"tavrel": tv.TavrelView, "soarray": tv.SOArrayView}
@@ -201,6 +201,23 @@ def test_mask_writes_read_their_source_and_mask_first():
     np.lib.stride_tricks.as_strided(one, (300_000,), (0,), writeable=True)[pick] = values
     tv.TavrelRef(np.lib.stride_tricks.as_strided(mine, (300_000,), (0,), writeable=True))[0][pick] = values
     assert mine[0] == one[0] == values[-1]
+
+
+@pytest.mark.parametrize("dtype", NUMERIC, ids=str)
+def test_masks_move_elements_of_every_size(dtype):
+    """Runs long enough for the skipped groups of a sparse mask and their tails, on each element size."""
+    frames = [sample(NUMPY_OF[dtype], (3, 53), seed) for seed in range(2)]
+    x = tv.TavrelRef(frames)
+    want = np.stack(frames)
+    mask = np.zeros(want.shape, bool)
+    mask[:, :, 3::17] = True
+    mask[1, 2] = True
+    np.testing.assert_array_equal(np.asarray(x[mask]), want[mask], strict=True)
+    x[mask] = want[mask][::-1]
+    want[mask] = want[mask][::-1].copy()
+    x[~mask] = want[0, 0, 0]
+    want[~mask] = want[0, 0, 0]
+    np.testing.assert_array_equal(np.stack(frames), want)
 
 
 @pytest.mark.parametrize("threads", [1, 2])
