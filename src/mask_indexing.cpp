@@ -213,6 +213,9 @@ struct MaskWalk {
         frame = make_frame(ops, 2);
         plan = plan_split(frame, bytes >= kSplitBytes ? split_threads() : 1);
     }
+    // The plan points at the frame.
+    MaskWalk(const MaskWalk&) = delete;
+    MaskWalk& operator=(const MaskWalk&) = delete;
 
     // The number of elements of the target each part selects.
     std::vector<std::int64_t> count_parts() const {
