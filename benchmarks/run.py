@@ -73,6 +73,11 @@ TARGETS = {
     "60 frames x - bg vs np.stack - bg": 0.2,
     "60 frames (x - bg) * c + 1 u8 vs np.stack": 0.5,
     "60 frames (x - bg) * c + 1 f32 vs np.stack": 0.3,
+    "x[x > t] 60x480x640 f32": 1.2,
+    "x[x > t] 60 frames": 1.2,
+    "x[x > t] = v 60x480x640 f32": 1.2,
+    "x[x > t] = v 60 frames": 1.2,
+    "x[m] = y 60 frames": 1.2,
 }
 
 
@@ -163,6 +168,33 @@ def sixty_frame_cases():
            lambda: (np.stack(bytes8) - bg8) * 3 + 1, 6 * ref8.nbytes)
     yield ("60 frames (x - bg) * c + 1 f32 vs np.stack", lambda: (ref - bg) * 3 + 1,
            lambda: (np.stack(frames) - bg) * 3 + 1, 6 * fb)
+
+
+def mask_cases():
+    """Boolean masks read and written, on a dense array and on 60 gathered frames, against NumPy on the same
+    elements; a tenth of them selected. Writing v (above t) keeps the selection the same from call to call."""
+    rng = np.random.default_rng(5)
+    frames = [rng.random((480, 640), dtype=np.float32) for _ in range(60)]
+    stacked = np.stack(frames)
+    dense = owner_from(stacked)
+    ref = tv.TavrelRef(frames)
+    t, v = np.float32(0.9), 0.95
+    fb = ref.nbytes
+    yield "x[x > t] 60x480x640 f32", lambda: dense[dense > t], lambda: stacked[stacked > t], fb
+    yield "x[x > t] 60 frames", lambda: ref[ref > t], lambda: stacked[stacked > t], fb
+
+    def write(x):
+        x[x > t] = v
+
+    yield "x[x > t] = v 60x480x640 f32", lambda: write(dense), lambda: write(stacked), fb
+    yield "x[x > t] = v 60 frames", lambda: write(ref), lambda: write(stacked), fb
+    mask = stacked > t
+    values = rng.random(int(mask.sum()), dtype=np.float32) + 1
+
+    def place(x):
+        x[mask] = values
+
+    yield "x[m] = y 60 frames", lambda: place(ref), lambda: place(stacked), fb
 
 
 def cases():
@@ -277,6 +309,7 @@ def cases():
     yield "a[:, ::2] = nd 4000x2500 f64", ours_slice_assign, np_slice_assign, 16 * half.size
     yield from frame_reduction_cases()
     yield from sixty_frame_cases()
+    yield from mask_cases()
 
 
 def duration(seconds):

@@ -3,6 +3,8 @@
 // gather and scatter take.
 #pragma once
 
+#include <optional>
+
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -12,6 +14,11 @@
 namespace pytavrel {
 
 namespace py = pybind11;
+
+// Refuses a mask whose extents differ from those of the axes it indexes, from
+// `reported_axis` on, with NumPy's error.
+void check_mask_extents(const std::int64_t* mask_shape, std::int64_t mask_ndim, std::int64_t reported_axis,
+                        const std::int64_t* extents);
 
 // Positions for some axes of the View the basic entries select, collected as
 // the key is walked, then broadcast. Holds the arrays the index points into.
@@ -29,14 +36,15 @@ public:
     // axis `axis` (indexed-array axis `reported_axis`), after checking its shape.
     void add_mask(const py::array& mask, std::int64_t axis, std::int64_t reported_axis, const std::int64_t* extents);
 
-    // Broadcasts the positions together and places their axes in the result.
+    // The index over the positions, which the library broadcasts together, with their axes placed in the result.
     const tavrel::AdvancedIndex& finish();
 
     std::int64_t count() const { return index_.count; }
 
 private:
     tavrel::AdvancedIndex index_;
-    py::object arrays_[tavrel::kMaxAxes];
+    py::object arrays_[tavrel::kMaxAxes];  // the arrays of positions, which the operands address
+    std::optional<tavrel::ArrayOperand> operands_[tavrel::kMaxAxes];
 };
 
 }  // namespace pytavrel

@@ -1,5 +1,7 @@
 #include "index_key.hpp"
 
+#include "instances.hpp"
+
 namespace pytavrel {
 
 namespace {
@@ -53,6 +55,15 @@ bool classify_entry(const py::handle& obj, KeyEntry& entry) {
         array_entry(py::reinterpret_borrow<py::array>(obj), entry);
         return true;
     }
+    // A boolean array of this module is a mask as it is, read without an export.
+    const bool module_mask = visit_module_array_class(obj, [&]<class Array>() {
+        const Array& a = record_of<Array>(obj);
+        if (a.dtype() != tavrel::DType::bool_) return;
+        entry.kind = KeyEntry::mask;
+        entry.mask_axes = a.ndim();
+        entry.array = py::reinterpret_borrow<py::object>(obj);
+    });
+    if (module_mask && entry.kind == KeyEntry::mask) return true;
     const bool has_index = PyIndex_Check(o);
     if (has_index) {
         PyObject* integer = PyNumber_Index(o);

@@ -3,6 +3,8 @@
 // copy through gather and write in place through scatter.
 #pragma once
 
+#include <optional>
+#include <variant>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -54,11 +56,30 @@ bool select_integers_and_slices(const Array& a, const py::handle& key, typename 
 
 // The View a key's basic entries select (with the axes of its advanced entries
 // kept whole, and a new axis of extent 1 for each None), and the advanced part.
+// A key whose one advanced entry is a mask of at least one axis keeps it
+// whole, as `mask` over the View's axes from `mask_axis` on.
 template <class Array>
 struct Selection {
     typename Array::View view;
     AdvancedKey advanced;
+    py::object mask;
+    std::int64_t mask_axis = 0;
 };
+
+// An ndarray of the entry's elements (an export for an array of this module).
+inline py::array numpy_array(const py::object& entry) {
+    if (py::isinstance<py::array>(entry)) return py::reinterpret_borrow<py::array>(entry);
+    return py::module_::import("numpy").attr("asarray")(entry);
+}
+
+// A mask entry (an ndarray or a boolean array of this module) as an operand of the library.
+inline tavrel::ArrayOperand mask_operand(const py::object& mask) {
+    if (py::isinstance<py::array>(mask))
+        return tavrel::ArrayOperand(pyarray_to_view<tavrel::TavrelView>(py::reinterpret_borrow<py::array>(mask)));
+    std::optional<tavrel::ArrayOperand> operand;
+    visit_module_array_class(mask, [&]<class Other>() { operand.emplace(record_of<Other>(mask)); });
+    return *operand;
+}
 
 template <class Array>
 void select(const Array& a, const py::handle& key, Selection<Array>& out) {
@@ -81,6 +102,16 @@ void select(const Array& a, const py::handle& key, Selection<Array>& out) {
     };
     // A key that is not a tuple may name a first axis that a 0-axis array lacks.
     auto extent = [&] { return k < ndim ? a.shape[k] : 0; };
+    // A mask alone among basic entries is read whole; with other advanced entries, as the positions it selects.
+    std::int64_t advanced_entries = 0;
+    bool lone_mask = false;
+    for (std::int64_t i = 0; i < parsed.count; ++i) {
+        const KeyEntry& entry = parsed.entries[i];
+        if (entry.kind == KeyEntry::integer || entry.kind == KeyEntry::positions || entry.kind == KeyEntry::mask)
+            ++advanced_entries;
+        lone_mask = lone_mask || (entry.kind == KeyEntry::mask && entry.mask_axes > 0);
+    }
+    lone_mask = lone_mask && advanced_entries == 1;
     for (std::int64_t i = 0; i < parsed.count; ++i) {
         const KeyEntry& entry = parsed.entries[i];
         switch (entry.kind) {
@@ -116,13 +147,20 @@ void select(const Array& a, const py::handle& key, Selection<Array>& out) {
                 whole();
                 break;
             case KeyEntry::mask:
-                if (entry.mask_axes == 0) {
-                    out.advanced.add_mask(py::reinterpret_borrow<py::array>(entry.array), r, k, nullptr);
+                if (lone_mask) {
+                    const tavrel::ArrayOperand mask = mask_operand(entry.array);
+                    std::visit([&](const auto& m) { check_mask_extents(m.shape.data(), m.ndim(), k, &a.shape[k]); },
+                               mask.view);
+                    out.mask = entry.array;
+                    out.mask_axis = r;
+                } else if (entry.mask_axes == 0) {
+                    out.advanced.add_mask(numpy_array(entry.array), r, k, nullptr);
                     unit_axis();
+                    break;
                 } else {
-                    out.advanced.add_mask(py::reinterpret_borrow<py::array>(entry.array), r, k, &a.shape[k]);
-                    for (std::int64_t j = 0; j < entry.mask_axes; ++j) whole();
+                    out.advanced.add_mask(numpy_array(entry.array), r, k, &a.shape[k]);
                 }
+                for (std::int64_t j = 0; j < entry.mask_axes; ++j) whole();
                 break;
         }
     }
@@ -159,6 +197,7 @@ py::object getitem(const Array& a, py::handle self, const py::handle& key) {
     Selection<Array> selected;
     select(a, key, selected);
     // Advanced indexing reads a copy, as in NumPy.
+    if (selected.mask) return new_instance(selected.view.gather_mask(mask_operand(selected.mask), selected.mask_axis));
     if (selected.advanced.count() > 0) return new_instance(selected.view.gather(selected.advanced.finish()));
     if (selected.view.ndim() == 0) return scalar_to_python(selected.view.get_scalar(selected.view.data));
     return view_object(std::move(selected.view), self);
@@ -220,12 +259,27 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
     Selection<Array> selected;
     select(a, key, selected);
     const typename Array::View& target = selected.view;
-    if (selected.advanced.count() > 0) {
-        // Advanced indexing writes into the elements it selects, in place.
+    // Advanced indexing writes into the elements it selects, in place.
+    if (selected.mask) {
+        const tavrel::ArrayOperand mask = mask_operand(selected.mask);
+        const std::int64_t axis = selected.mask_axis;
+        // A mask over every axis writes a list of values, which NumPy takes of at most one axis.
+        const bool list = std::visit([&](const auto& m) { return m.ndim() == target.ndim(); }, mask.view);
+        const auto scatter = [&](const tavrel::ArrayOperand& source) {
+            const std::int64_t ndim = std::visit([](const auto& s) { return s.ndim(); }, source.view);
+            if (list && ndim > 1)
+                throw py::type_error("NumPy boolean array indexing assignment requires a 0 or 1-dimensional input, "
+                                     "input has " + std::to_string(ndim) + " dimensions");
+            target.scatter_mask(mask, axis, source);
+        };
+        write_value<Layout>(
+            value, target.dtype(), [&](const auto& source) { scatter(tavrel::ArrayOperand(source)); }, scatter,
+            [&](const tavrel::Scalar& scalar) { target.scatter_mask_fill(mask, axis, scalar); });
+    } else if (selected.advanced.count() > 0) {
         const tavrel::AdvancedIndex& index = selected.advanced.finish();
         write_value<Layout>(
-            value, target.dtype(), [&](const auto& source) { target.scatter(index, source); },
-            [](const tavrel::ArrayOperand&) { throw py::type_error("Unrecognized type for assignment!"); },
+            value, target.dtype(), [&](const auto& source) { target.scatter(index, tavrel::ArrayOperand(source)); },
+            [&](const tavrel::ArrayOperand& source) { target.scatter(index, source); },
             [&](const tavrel::Scalar& scalar) { target.scatter_fill(index, scalar); });
     } else {
         assign_to(target);

@@ -17,36 +17,66 @@ namespace engine {
 
 namespace {
 
-// The operand with each axis k for which at[k] >= 0 fixed at that position; the
-// other axes stay, in order. A fixed indirect axis is resolved to its block.
-Operand fix_axes(const Operand& op, const std::int64_t* at) {
-    Operand out;
-    out.dtype = op.dtype;
-    std::int64_t direct = 0;  // bytes of the fixed direct axes
-    for (std::int64_t k = 0; k < op.ndim; ++k) {
-        if (at[k] < 0) {
-            out.shape[out.ndim] = op.shape[k];
-            out.strides[out.ndim] = op.strides[k];
-            if (k == op.indirect_axis) out.indirect_axis = out.ndim;
-            ++out.ndim;
-        } else if (k != op.indirect_axis) {
-            direct += at[k] * op.strides[k];
-        }
+// An advanced index with its position arrays broadcast together and held as
+// dense int64 arrays (converted a run at a time where they are not so already).
+struct Positions {
+    std::int64_t count = 0;
+    std::int64_t axes[kMaxAxes] = {};
+    std::int64_t reported_axes[kMaxAxes] = {};
+    std::int64_t result_axis = 0;
+    std::int64_t ndim = 0;
+    std::int64_t shape[kMaxAxes] = {};
+    const std::int64_t* at[kMaxAxes] = {};  // each: row-major over shape
+    DenseCopy held[kMaxAxes];
+
+    std::int64_t size() const noexcept {
+        std::int64_t n = 1;
+        for (std::int64_t k = 0; k < ndim; ++k) n *= shape[k];
+        return n;
     }
-    const std::int64_t p = op.indirect_axis;
-    if (p < 0) {
-        out.base = op.base + direct;
-    } else if (at[p] >= 0) {
-        out.base = block_at(op.base + at[p] * op.strides[p], op.post_offset) + direct;
-    } else {
-        out.base = op.base;
-        out.post_offset = op.post_offset + direct;
+};
+
+Positions broadcast_positions(const AdvancedIndex& index) {
+    Positions out;
+    out.count = index.count;
+    out.result_axis = index.result_axis;
+    Operand arrays[kMaxAxes];
+    Operand common;
+    for (std::int64_t j = 0; j < index.count; ++j) {
+        out.axes[j] = index.axes[j];
+        out.reported_axes[j] = index.reported_axes[j];
+        arrays[j] = describe(*index.positions[j]);
+        Operand next;
+        try {
+            broadcast_shapes(common, arrays[j], next.ndim, next.shape);
+        } catch (const std::invalid_argument&) {
+            std::string shapes;
+            for (std::int64_t i = 0; i < index.count; ++i) {
+                const Operand array = describe(*index.positions[i]);
+                shapes += shape_text(array.shape, array.ndim) + " ";
+            }
+            throw std::out_of_range("shape mismatch: indexing arrays could not be broadcast together with shapes " +
+                                    shapes);
+        }
+        common.ndim = next.ndim;
+        std::copy(next.shape, next.shape + next.ndim, common.shape);
+    }
+    out.ndim = common.ndim;
+    std::copy(common.shape, common.shape + common.ndim, out.shape);
+    for (std::int64_t j = 0; j < index.count; ++j) {
+        Operand array = arrays[j];
+        broadcast_to(array, out.ndim, out.shape);
+        if (array.dtype != DType::int64 || !is_dense(array)) {
+            out.held[j] = dense_copy(array, DType::int64);
+            array = out.held[j].operand;
+        }
+        out.at[j] = reinterpret_cast<const std::int64_t*>(array.base);
     }
     return out;
 }
 
 // The shape an advanced index gives when it is applied to an operand of the given shape.
-std::int64_t result_shape(const AdvancedIndex& index, const Operand& op, std::int64_t* shape) {
+std::int64_t result_shape(const Positions& index, const Operand& op, std::int64_t* shape) {
     std::int64_t kept[kMaxAxes];
     std::int64_t nkept = 0;
     for (std::int64_t k = 0, j = 0; k < op.ndim; ++k) {
@@ -65,11 +95,11 @@ std::int64_t result_shape(const AdvancedIndex& index, const Operand& op, std::in
 }
 
 // Refuses positions outside their axis, as NumPy does, before anything is written.
-void check_positions(const AdvancedIndex& index, const Operand& op) {
+void check_positions(const Positions& index, const Operand& op) {
     const std::int64_t size = index.size();
     for (std::int64_t j = 0; j < index.count; ++j) {
         const std::int64_t extent = op.shape[index.axes[j]];
-        const std::int64_t* p = index.positions[j];
+        const std::int64_t* p = index.at[j];
         for (std::int64_t i = 0; i < size; ++i) {
             if (p[i] < -extent || p[i] >= extent)
                 throw std::out_of_range("index " + std::to_string(p[i]) + " is out of bounds for axis " +
@@ -83,7 +113,7 @@ void check_positions(const AdvancedIndex& index, const Operand& op) {
 // result part). `array` is the indexed operand, `result` an operand of the
 // result's shape.
 template <class Run>
-void for_each_index_position(const AdvancedIndex& index, const Operand& array, const Operand& result,
+void for_each_index_position(const Positions& index, const Operand& array, const Operand& result,
                              std::int64_t first, std::int64_t last, Run&& run) {
     if (first >= last) return;
     std::int64_t array_at[kMaxAxes], result_at[kMaxAxes];
@@ -95,7 +125,7 @@ void for_each_index_position(const AdvancedIndex& index, const Operand& array, c
     }
     for (std::int64_t i = first; i < last; ++i) {
         for (std::int64_t j = 0; j < index.count; ++j) {
-            const std::int64_t p = index.positions[j][i];
+            const std::int64_t p = index.at[j][i];
             array_at[index.axes[j]] = p < 0 ? p + array.shape[index.axes[j]] : p;
         }
         for (std::int64_t k = 0; k < index.ndim; ++k) result_at[index.result_axis + k] = counter[k];
@@ -104,38 +134,34 @@ void for_each_index_position(const AdvancedIndex& index, const Operand& array, c
     }
 }
 
-// Copies src into dst (same shape); single elements skip the traversal.
+// Copies src into dst (same shape and element type); single elements skip the traversal.
 struct PartCopy {
-    ConvertFn convert;
     std::int64_t item;
-    bool same_type;
 
     void operator()(const Operand& dst, const Operand& src) const {
         if (dst.ndim != 0) return copy_cast(dst, src);
-        if (same_type) std::memcpy(dst.base, src.base, static_cast<std::size_t>(item));
-        else convert(src.base, 0, dst.base, 0, 1);
+        std::memcpy(dst.base, src.base, static_cast<std::size_t>(item));
     }
 };
 
-PartCopy part_copy(DType from, DType to) {
-    return {conversion(from, to), itemsize_of(to), from == to};
-}
-
-void scatter_operand(const Operand& target, const AdvancedIndex& index, Operand source) {
+void scatter_operand(const Operand& target, const AdvancedIndex& key, Operand source) {
+    const Positions index = broadcast_positions(key);
     std::int64_t shape[kMaxAxes];
     const std::int64_t ndim = result_shape(index, target, shape);
-    const PartCopy copy = part_copy(source.dtype, target.dtype);
+    conversion(source.dtype, target.dtype);
+    const PartCopy copy{itemsize_of(target.dtype)};
     const Operand original = source;
-    if (!broadcast_to(source, ndim, shape))
+    if (!broadcast_value(source, ndim, shape))
         throw std::invalid_argument("shape mismatch: value array of shape " + shape_text(original.shape, original.ndim) +
                                     " could not be broadcast to indexing result of shape " + shape_text(shape, ndim));
     check_positions(index, target);
-    // A source that shares memory with the target is read from a copy taken first.
+    // A source that shares memory with the target is read from a copy taken
+    // first, and so is one of another element type, converted there a run at a time.
     DenseCopy held;
-    if (may_overlap(target, original)) {
-        held = dense_copy(original);
+    if (original.dtype != target.dtype || may_overlap(target, original)) {
+        held = dense_copy(original, target.dtype);
         source = held.operand;
-        broadcast_to(source, ndim, shape);
+        broadcast_value(source, ndim, shape);
     }
     // Positions repeated in the index are written in order, the last value staying.
     const LockReleased unlocked(source.size() * itemsize_of(target.dtype) >= kReleaseBytes);
@@ -147,15 +173,16 @@ void scatter_operand(const Operand& target, const AdvancedIndex& index, Operand 
 }  // namespace engine
 
 template <class L, class S>
-typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& index) const
+typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& key) const
     requires is_view
 {
+    const engine::Positions index = engine::broadcast_positions(key);
     const engine::Operand source = engine::describe(*this);
     std::int64_t shape[kMaxAxes];
     const std::int64_t ndim = engine::result_shape(index, source, shape);
     engine::check_positions(index, source);
     Owner out = make_owner<L>(shape, ndim, this->dtype());
-    const engine::PartCopy copy = engine::part_copy(this->dtype(), this->dtype());
+    const engine::PartCopy copy{itemsize_of(this->dtype())};
     const engine::Operand result = engine::describe(out);
     const std::int64_t bytes = out.nbytes();
     const engine::LockReleased unlocked(bytes >= engine::kReleaseBytes);
@@ -171,8 +198,7 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& ind
 }
 
 template <class L, class S>
-template <class Other>
-void ArrayImpl<L, S>::scatter(const AdvancedIndex& index, const Other& source) const
+void ArrayImpl<L, S>::scatter(const AdvancedIndex& index, const ArrayOperand& source) const
     requires is_view
 {
     engine::check_writable(this->read_only);
@@ -192,12 +218,7 @@ void ArrayImpl<L, S>::scatter_fill(const AdvancedIndex& index, Scalar value) con
 #define TAVREL_INSTANTIATE_VIEW(L)                                                                          \
     template ArrayImpl<L, ViewPolicy>::Owner ArrayImpl<L, ViewPolicy>::gather(const AdvancedIndex&) const; \
     template void ArrayImpl<L, ViewPolicy>::scatter_fill(const AdvancedIndex&, Scalar) const;              \
-    template void ArrayImpl<L, ViewPolicy>::scatter<ArrayImpl<L, OwnerPolicy>>(                            \
-        const AdvancedIndex&, const ArrayImpl<L, OwnerPolicy>&) const;                                     \
-    template void ArrayImpl<L, ViewPolicy>::scatter<ArrayImpl<L, RefPolicy>>(                              \
-        const AdvancedIndex&, const ArrayImpl<L, RefPolicy>&) const;                                       \
-    template void ArrayImpl<L, ViewPolicy>::scatter<ArrayImpl<L, ViewPolicy>>(                             \
-        const AdvancedIndex&, const ArrayImpl<L, ViewPolicy>&) const;
+    template void ArrayImpl<L, ViewPolicy>::scatter(const AdvancedIndex&, const ArrayOperand&) const;
 TAVREL_INSTANTIATE_VIEW(TavrelOffsetsPolicy)
 TAVREL_INSTANTIATE_VIEW(SOArrayPolicy)
 #undef TAVREL_INSTANTIATE_VIEW

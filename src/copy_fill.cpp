@@ -58,11 +58,6 @@ void copy_cast(const Operand& dst, const Operand& src, bool keep_cached) {
 
 namespace {
 
-template <std::size_t N>
-struct Bytes {
-    unsigned char b[N];
-};
-
 using FillFn = void (*)(char* dst, std::int64_t n, std::int64_t stride, const void* value);
 
 template <class U>
@@ -121,11 +116,11 @@ void fill_operand(const Operand& dst, const void* value) {
     throw type_error("Unkonwn type!");
 }
 
-DenseCopy dense_copy(const Operand& op) {
+DenseCopy dense_copy(const Operand& op, DType type) {
     DenseCopy copy;
-    const auto bytes = static_cast<std::size_t>(op.size() * itemsize_of(op.dtype));
+    const auto bytes = static_cast<std::size_t>(op.size() * itemsize_of(type));
     copy.buffer = allocate_buffer(static_cast<std::int64_t>(bytes));
-    copy.operand = dense_operand(copy.buffer.get(), op.dtype, op.ndim, op.shape);
+    copy.operand = dense_operand(copy.buffer.get(), type, op.ndim, op.shape);
     copy_cast(copy.operand, op, true);
     return copy;
 }

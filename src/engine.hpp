@@ -7,6 +7,12 @@
 
 namespace tavrel::engine {
 
+// An element moved as its bytes, for element sizes without an integer type.
+template <std::size_t N>
+struct Bytes {
+    unsigned char b[N];
+};
+
 // Writes src (already broadcast to dst's shape) into dst, converting element
 // types. A large dst is written with streaming stores unless keep_cached is
 // set: for a copy read right after, or memory just mapped, whose pages the
@@ -19,11 +25,14 @@ void fill_operand(const Operand& dst, const void* value);
 // Throws ValueError "assignment destination is read-only" when read_only is set.
 void check_writable(bool read_only);
 
-// A dense copy of op in its own element type, for sources that overlap a target.
+// A dense row-major copy of op, in its own element type or converted to
+// another (a run at a time), for sources that overlap a target or are read
+// in an order of their own.
 struct DenseCopy {
     OwnedBuffer buffer;
     Operand operand;
 };
-DenseCopy dense_copy(const Operand& op);
+DenseCopy dense_copy(const Operand& op, DType type);
+inline DenseCopy dense_copy(const Operand& op) { return dense_copy(op, op.dtype); }
 
 }  // namespace tavrel::engine

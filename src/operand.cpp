@@ -76,14 +76,57 @@ void drop_leading_unit_axis(Operand& op) {
 
 }  // namespace
 
+bool broadcast_value(Operand& source, std::int64_t ndim, const std::int64_t* shape) {
+    // As in NumPy's assignment, a source may carry extra leading axes of extent 1.
+    Operand out = source;
+    while (out.ndim > ndim && out.shape[0] == 1) drop_leading_unit_axis(out);
+    if (!broadcast_to(out, ndim, shape)) return false;
+    source = out;
+    return true;
+}
+
 void broadcast_source(Operand& source, const Operand& target) {
     const Operand original = source;
-    // As in NumPy's assignment, a source may carry extra leading axes of extent 1.
-    while (source.ndim > target.ndim && source.shape[0] == 1) drop_leading_unit_axis(source);
-    if (!broadcast_to(source, target.ndim, target.shape))
+    if (!broadcast_value(source, target.ndim, target.shape))
         throw std::invalid_argument("could not broadcast input array from shape " +
                                     shape_text(original.shape, original.ndim) + " into shape " +
                                     shape_text(target.shape, target.ndim));
+}
+
+bool is_dense(const Operand& op) {
+    if (op.indirect_axis >= 0) return false;
+    std::int64_t stride = itemsize_of(op.dtype);
+    for (std::int64_t k = op.ndim - 1; k >= 0; --k) {
+        if (op.shape[k] != 1 && op.strides[k] != stride) return false;
+        stride *= op.shape[k];
+    }
+    return true;
+}
+
+Operand fix_axes(const Operand& op, const std::int64_t* at) {
+    Operand out;
+    out.dtype = op.dtype;
+    std::int64_t direct = 0;  // bytes of the fixed direct axes
+    for (std::int64_t k = 0; k < op.ndim; ++k) {
+        if (at[k] < 0) {
+            out.shape[out.ndim] = op.shape[k];
+            out.strides[out.ndim] = op.strides[k];
+            if (k == op.indirect_axis) out.indirect_axis = out.ndim;
+            ++out.ndim;
+        } else if (k != op.indirect_axis) {
+            direct += at[k] * op.strides[k];
+        }
+    }
+    const std::int64_t p = op.indirect_axis;
+    if (p < 0) {
+        out.base = op.base + direct;
+    } else if (at[p] >= 0) {
+        out.base = block_at(op.base + at[p] * op.strides[p], op.post_offset) + direct;
+    } else {
+        out.base = op.base;
+        out.post_offset = op.post_offset + direct;
+    }
+    return out;
 }
 
 Operand scalar_operand(const void* address, DType type) {

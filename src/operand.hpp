@@ -100,8 +100,20 @@ bool broadcast_to(Operand& op, std::int64_t ndim, const std::int64_t* shape);
 // The shape two operands broadcast to; throws ValueError with NumPy's text otherwise.
 void broadcast_shapes(const Operand& a, const Operand& b, std::int64_t& ndim, std::int64_t* shape);
 
+// Broadcasts a value to the shape it is written into, as NumPy's assignment
+// does: extra leading axes of extent 1 dropped, then right-aligned. Returns
+// false (leaving source as it was) when the shapes do not broadcast.
+bool broadcast_value(Operand& source, std::int64_t ndim, const std::int64_t* shape);
+
 // Broadcasts a source to a target's shape for assignment, which never changes the target.
 void broadcast_source(Operand& source, const Operand& target);
+
+// Whether op is row-major and dense over its own shape: its elements in walk order, one after another.
+bool is_dense(const Operand& op);
+
+// The operand with each axis k for which at[k] >= 0 fixed at that position; the
+// other axes stay, in order. A fixed indirect axis is resolved to its block.
+Operand fix_axes(const Operand& op, const std::int64_t* at);
 
 // An Operand for one value held at address (a 0-axis operand).
 Operand scalar_operand(const void* address, DType type);

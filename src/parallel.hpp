@@ -73,6 +73,32 @@ struct FramePart {
     }
 };
 
+// The parts a frame is cut into for `threads` threads: the units (innermost
+// runs cut into blocks of `block` elements) and the number of parts, two a
+// thread so that a thread slowed by other work is made up for.
+struct SplitPlan {
+    const Frame* frame;
+    std::int64_t units, block, parts;
+
+    // Part i of the plan, i in [0, parts); the parts follow the walk's order.
+    FramePart part(std::int64_t i) const { return FramePart{frame, units * i / parts, units * (i + 1) / parts, block}; }
+};
+
+inline SplitPlan plan_split(const Frame& f, int threads) {
+    const std::int64_t rows = whole_units(f), n = f.shape[f.ndim - 1];
+    if (threads <= 1) return {&f, rows, n, 1};
+    const std::int64_t wanted = 2 * threads;
+    std::int64_t block = n;
+    if (rows < wanted) {
+        const std::int64_t pieces = (wanted + rows - 1) / rows;
+        // Blocks of whole cache lines keep unit-stride runs aligned as the whole run is.
+        block = std::max<std::int64_t>((n + pieces - 1) / pieces, 4096);
+        block = (block + 63) / 64 * 64;
+    }
+    const std::int64_t units = rows * ((n + block - 1) / block);
+    return {&f, units, block, std::min(units, wanted)};
+}
+
 // Runs body(part) over parts covering the frame once, for element-wise work
 // in which every element is written on its own: one part, on the calling
 // thread, for small work; several on the pool for large work (bytes read and
@@ -90,24 +116,13 @@ void walk_split(const Frame& f, std::int64_t bytes, Body&& body) {
     bool shared_output = false;
     for (std::int64_t k = 0; k < f.ndim; ++k) shared_output = shared_output || (f.ops[0].strides[k] == 0 && f.shape[k] > 1);
     const int threads = bytes >= kSplitBytes && !shared_output ? split_threads() : 1;
-    if (threads == 1) {
-        body(FramePart{&f, 0, whole_units(f), f.shape[f.ndim - 1]});
+    const SplitPlan plan = plan_split(f, threads);
+    if (plan.parts == 1) {
+        body(plan.part(0));
         return;
     }
-    // Two tasks a thread, so that a thread slowed by other work is made up for.
-    const std::int64_t wanted = 2 * threads;
-    const std::int64_t rows = whole_units(f), n = f.shape[f.ndim - 1];
-    std::int64_t block = n;
-    if (rows < wanted) {
-        const std::int64_t pieces = (wanted + rows - 1) / rows;
-        // Blocks of whole cache lines keep unit-stride runs aligned as the whole run is.
-        block = std::max<std::int64_t>((n + pieces - 1) / pieces, 4096);
-        block = (block + 63) / 64 * 64;
-    }
-    const std::int64_t units = rows * ((n + block - 1) / block);
-    const std::int64_t tasks = std::min(units, wanted);
-    auto task = [&](std::int64_t i) { body(FramePart{&f, units * i / tasks, units * (i + 1) / tasks, block}); };
-    run_tasks(tasks, task);
+    auto task = [&](std::int64_t i) { body(plan.part(i)); };
+    run_tasks(plan.parts, task);
 }
 
 }  // namespace tavrel::engine

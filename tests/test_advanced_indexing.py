@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import _pytavrel as tv
-from conftest import forms, sample
+from conftest import NUMERIC, NUMPY_OF, forms, sample
 
 OWNER = {"tavrel": tv.Tavrel, "soarray": tv.SOArray}
 VIEW = {"tavrel": tv.TavrelView, "soarray": tv.SOArrayView}
@@ -27,6 +27,20 @@ ADVANCED_KEYS = [
     np.True_, np.False_, (np.True_, [1]), np.array([1, 0], np.uint64),
     lambda x: x > 0, lambda x: (x > 0)[0], (lambda x: (slice(None), np.asarray(x > 0)[:, 0])),
     lambda x: np.zeros(x.shape[:1], bool),
+    # Positions of any integer type, byte order and strides, broadcast together.
+    (np.array([[0], [-1]], np.int8), np.array([4, 0, 1], ">u2")), (slice(None), np.array([3, 9, 1, 9, 0])[::2]),
+    (np.broadcast_to(np.array([0, -1]), (3, 2)), np.uint8(2)),
+]
+# Masks alone among basic entries, of every shape NumPy allows, as ndarrays of
+# any strides and bytes (any byte other than 0 selects); built from the
+# expected ndarray's shape, so both sides use the same mask.
+MASK_KEYS = [
+    lambda e: np.asarray(e) > 0, lambda e: np.asarray(e > 0)[..., 0], lambda e: (Ellipsis, np.asarray(e > 0)[(0,) * (e.ndim - 1)]),
+    lambda e: (slice(None), np.asarray(e > 0)[0]), lambda e: (None, np.asarray(e > 0)),
+    lambda e: (np.arange(e.shape[0]) % 2 == 0, slice(1, 4)), lambda e: (slice(None, None, -1), Ellipsis, e[(0,) * (e.ndim - 1)] < 0),
+    lambda e: np.zeros(e.shape, bool), lambda e: np.ones(e.shape, bool), lambda e: (np.ones(e.shape[:1], bool), None),
+    lambda e: (np.arange(e.size) % 3 * np.array([2, 255, 1])[np.arange(e.size) % 3]).astype(np.uint8).reshape(e.shape).view(bool),
+    lambda e: np.flip(np.flip(e) > 0), lambda e: (e.T > 0).T,
 ]
 
 
@@ -63,6 +77,28 @@ def test_getitem_like_numpy(key, copies):
                 assert not (np.asarray(a) == -7).any(), label
         elif np.ndim(want):
             assert type(got) is VIEW[layout], label
+
+
+@pytest.mark.parametrize("key", MASK_KEYS, ids=range(len(MASK_KEYS)))
+def test_mask_keys_like_numpy(key):
+    """Reads, fills, and writes of values converted and broadcast, on every form."""
+    x = sample(np.float64, (4, 5), 34)
+    for label, a, expected in forms(x):
+        k = key(expected)
+        want = expected.copy()
+        got = a[k]
+        np.testing.assert_array_equal(np.asarray(got), want[k], strict=True, err_msg=label)
+        assert type(got) is OWNER[label.split("-")[0]], label
+        want[k] = -1.5
+        a[k] = -1.5
+        values = sample(np.int16, want[k].shape, 35)
+        want[k] = values
+        a[k] = values
+        if want[k].ndim > 1:  # a value of fewer axes broadcasts; a mask over every axis takes a list only
+            row = sample(np.float32, want[k].shape[1:], 36)
+            want[k] = row
+            a[k] = row
+        np.testing.assert_array_equal(np.asarray(a), want, err_msg=label)
 
 
 @pytest.mark.parametrize("key", BASIC_KEYS + ADVANCED_KEYS, ids=repr)
@@ -106,6 +142,12 @@ def test_masks_on_gathered_frames(cls):
     other = tv.SOArrayRef if cls is tv.TavrelRef else tv.TavrelRef
     mask = other([f.copy() for f in frames]) > 100
     np.testing.assert_array_equal(np.asarray(x[mask]), stacked[stacked > 100])
+    # A mask gathered from frames of its own (its own table of blocks), read and written through.
+    gathered_mask, want_mask = other([f > 60 for f in frames]), stacked > 60
+    np.testing.assert_array_equal(np.asarray(x[gathered_mask]), stacked[want_mask])
+    x[1:, ::2][gathered_mask[1:, ::2]] = 3
+    stacked[1:, ::2][want_mask[1:, ::2]] = 3
+    np.testing.assert_array_equal(np.stack(frames), stacked)
     positions = tv.Tavrel([2], tv.int16)
     positions[...] = np.array([3, -4], np.int16)
     np.testing.assert_array_equal(np.asarray(x[:, positions]), stacked[:, [3, -4]])
@@ -128,10 +170,78 @@ def test_assignment_sources_and_overlap():
     np.testing.assert_array_equal(nd, want)
     with pytest.raises(TypeError, match="Unrecognized type for assignment!"):
         a[[0]] = object()
-    with pytest.raises(TypeError, match="Unrecognized type for assignment!"):
-        a[[0]] = tv.SOArray([1], tv.float64)
+    # Sources of the other layout, as a slice takes them.
+    other = tv.SOArrayRef([np.array([7.0, 8.0])])[0]
+    a[[0, 2]] = other
+    a[np.arange(10) % 5 == 4] = other[::-1]
+    want[[0, 2]] = [7, 8]
+    want[[4, 9]] = [8, 7]
+    np.testing.assert_array_equal(nd, want)
     with pytest.raises(OverflowError):
         tv.Tavrel([3], tv.uint8)[[0]] = 300
+
+
+def test_mask_writes_read_their_source_and_mask_first():
+    nd = np.arange(10.0)
+    a = tv.TavrelRef(nd)[0]
+    want = nd.copy()
+    a[nd % 2 == 0] = a[1:6]  # a[6] takes the old a[3], not the a[4] written before it
+    want[want % 2 == 0] = want[1:6].copy()
+    np.testing.assert_array_equal(nd, want)
+    flags = np.array([True, False, False, True, False, False, False])
+    b = tv.TavrelRef(flags)[0]
+    want = flags.copy()
+    b[flags[::-1]] = True  # the mask is b itself, reversed
+    want[flags[::-1].copy()] = True
+    np.testing.assert_array_equal(flags, want)
+    # Elements sharing one place, written in order (work large enough to split): the last value stays.
+    one, mine = np.zeros(1), np.zeros(1)
+    pick = np.arange(300_000) % 3 > 0
+    values = np.arange(float(pick.sum()))
+    np.lib.stride_tricks.as_strided(one, (300_000,), (0,), writeable=True)[pick] = values
+    tv.TavrelRef(np.lib.stride_tricks.as_strided(mine, (300_000,), (0,), writeable=True))[0][pick] = values
+    assert mine[0] == one[0] == values[-1]
+
+
+@pytest.mark.parametrize("dtype", NUMERIC, ids=str)
+def test_masks_move_elements_of_every_size(dtype):
+    """Runs long enough for the skipped groups of a sparse mask and their tails, on each element size."""
+    frames = [sample(NUMPY_OF[dtype], (3, 53), seed) for seed in range(2)]
+    x = tv.TavrelRef(frames)
+    want = np.stack(frames)
+    mask = np.zeros(want.shape, bool)
+    mask[:, :, 3::17] = True
+    mask[1, 2] = True
+    np.testing.assert_array_equal(np.asarray(x[mask]), want[mask], strict=True)
+    x[mask] = want[mask][::-1]
+    want[mask] = want[mask][::-1].copy()
+    x[~mask] = want[0, 0, 0]
+    want[~mask] = want[0, 0, 0]
+    np.testing.assert_array_equal(np.stack(frames), want)
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+def test_large_masks_like_numpy(threads):
+    """Masks over enough elements to split the work, selecting none, few, half or all of them."""
+    frames = [sample(np.float32, (257, 509), seed) for seed in range(4)]
+    stacked = np.stack(frames)
+    before = tv.get_num_threads()
+    tv.set_num_threads(threads)
+    try:
+        for t in (1e9, 120, 0, -1e9):
+            for label, x in (("ref", tv.TavrelRef([f.copy() for f in frames])), ("owner", tv.Tavrel(list(stacked.shape), tv.float32))):
+                want = stacked.copy()
+                x[...] = want
+                np.testing.assert_array_equal(np.asarray(x[x > t]), want[want > t], strict=True, err_msg=label)
+                np.testing.assert_array_equal(np.asarray(x[:, x[0] > t]), want[:, want[0] > t], err_msg=label)
+                values = sample(np.float64, (int((want > t).sum()),), 36)
+                x[want > t] = values
+                want[want > t] = values
+                x[:, ::-1][:, x[0] < t] = 7.0
+                want[:, ::-1][:, want[0] < t] = 7.0
+                np.testing.assert_array_equal(np.asarray(x), want, err_msg=label)
+    finally:
+        tv.set_num_threads(before)
 
 
 @pytest.mark.parametrize("key,error,message", [
@@ -166,6 +276,23 @@ def test_writes_refused_on_read_only_and_mismatched_values():
     with pytest.raises(ValueError, match=r"shape mismatch: value array of shape \(3,\) could not be broadcast to "
                                          r"indexing result of shape \(2,\)"):
         a[[0, 1]] = np.zeros(3)
+    pick = np.array([True, False, True, False])
+    with pytest.raises(ValueError, match="assignment destination is read-only"):
+        tv.TavrelRef(frozen)[0][pick] = 1
+    with pytest.raises(ValueError, match="^NumPy boolean array indexing assignment cannot assign 3 input values to "
+                                         "the 2 output values where the mask is true$"):
+        a[pick] = np.zeros(3)
+    with pytest.raises(TypeError, match="requires a 0 or 1-dimensional input, input has 2 dimensions$"):
+        a[pick] = np.zeros((1, 2))
+    grid = tv.Tavrel([4, 3], tv.float64)
+    with pytest.raises(ValueError, match=r"^shape mismatch: value array of shape \(3,4\) could not be broadcast to "
+                                         r"indexing result of shape \(2,3\)$"):
+        grid[pick] = np.zeros((3, 4))
+    # As in NumPy, a value may carry leading axes of extent 1.
+    grid[pick] = np.arange(6.0).reshape(1, 2, 3)
+    a[[0, 1]] = np.ones((1, 2))
+    np.testing.assert_array_equal(np.asarray(grid)[pick], np.arange(6.0).reshape(2, 3))
+    np.testing.assert_array_equal(np.asarray(a)[:2], [1, 1])
 
 
 def test_new_axes_keep_the_indirect_axis_working():

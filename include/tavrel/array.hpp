@@ -63,25 +63,21 @@ struct IndexItem {
     std::int64_t length = 0;
 };
 
+// A read-only operand of either layout and any storage; defined below.
+struct ArrayOperand;
+
 // An advanced index over some axes of a View that keeps those axes whole: for
-// each indexed axis, positions along it (negative ones count from the end), all
-// of one broadcast shape. The broadcast axes replace the indexed axes in the
-// result, placed before the kept axis numbered result_axis (NumPy puts them
-// where the indexed axes were when those are adjacent, otherwise first).
+// each indexed axis, an array of positions along it (integers of any type;
+// negative ones count from the end), the arrays broadcast together by NumPy's
+// rules. The broadcast axes replace the indexed axes in the result, placed
+// before the kept axis numbered result_axis (NumPy puts them where the
+// indexed axes were when those are adjacent, otherwise first).
 struct AdvancedIndex {
     std::int64_t count = 0;
     std::int64_t axes[kMaxAxes] = {};           // the indexed axes of the View, increasing
     std::int64_t reported_axes[kMaxAxes] = {};  // the axis each one is named as in an out-of-bounds error
-    const std::int64_t* positions[kMaxAxes] = {};  // each: row-major over shape
-    std::int64_t ndim = 0;
-    std::int64_t shape[kMaxAxes] = {};
+    const ArrayOperand* positions[kMaxAxes] = {};
     std::int64_t result_axis = 0;
-
-    std::int64_t size() const noexcept {
-        std::int64_t n = 1;
-        for (std::int64_t k = 0; k < ndim; ++k) n *= shape[k];
-        return n;
-    }
 };
 
 // The selection a key makes on one axis of the indexed array.
@@ -220,12 +216,6 @@ bool takes_extended_scalar(DType array, BinOp op);
 // a Python value that must fit: NumPy converts integer and floating scalars
 // for signed integer elements as Python values.
 bool assigned_by_cast(DType number, DType target);
-
-// A read-only operand of either layout and any storage; defined below.
-struct ArrayOperand;
-
-template <class Layout, class Storage>
-class ArrayImpl;
 
 template <class Layout, class Storage>
 class ArrayImpl : public Layout, public Storage {
@@ -380,8 +370,14 @@ public:
     // copy an advanced index reads or the elements it writes.
     View with_unit_axes(const std::int64_t* positions, std::int64_t count) const requires is_view;
     Owner gather(const AdvancedIndex& index) const requires is_view;
-    template <class Other> void scatter(const AdvancedIndex& index, const Other& source) const requires is_view;
+    void scatter(const AdvancedIndex& index, const ArrayOperand& source) const requires is_view;
     void scatter_fill(const AdvancedIndex& index, Scalar value) const requires is_view;
+    // The same for a boolean mask over the axes [axis, axis + its axes) of the
+    // View, whose extents it has: the result has one axis there, of the
+    // positions where the mask is true, in row-major order.
+    Owner gather_mask(const ArrayOperand& mask, std::int64_t axis) const requires is_view;
+    void scatter_mask(const ArrayOperand& mask, std::int64_t axis, const ArrayOperand& source) const requires is_view;
+    void scatter_mask_fill(const ArrayOperand& mask, std::int64_t axis, Scalar value) const requires is_view;
 
     Scalar sum() const;
     Scalar mean() const;
