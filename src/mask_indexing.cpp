@@ -359,9 +359,9 @@ void ArrayImpl<L, S>::scatter_mask(const ArrayOperand& mask, std::int64_t axis, 
     engine::Operand src = original;
     if (!engine::broadcast_value(src, ndim, shape))
         throw std::invalid_argument("shape mismatch: value array of shape " +
-                                    engine::shape_text(original.shape, original.ndim) +
+                                    shape_text(original.shape, original.ndim) +
                                     " could not be broadcast to indexing result of shape " +
-                                    engine::shape_text(shape, ndim));
+                                    shape_text(shape, ndim));
     // One value for every selected element is a fill.
     bool one_value = true;
     for (std::int64_t k = 0; k < src.ndim; ++k) one_value = one_value && (src.shape[k] == 1 || src.strides[k] == 0);
