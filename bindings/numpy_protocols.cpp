@@ -206,8 +206,8 @@ py::object array_ufunc(const py::object& ufunc, const std::string& method, const
 namespace {
 
 // The methods that NumPy's functions of the same name (or the name given)
-// reach with the same arguments. A name whose method the class lacks (the
-// view functions, until they are methods) goes to NumPy on exported copies.
+// reach with the same arguments. A name whose method the class lacks goes to
+// NumPy on exported copies.
 std::optional<const char*> method_of_function(std::string_view name) {
     static constexpr std::pair<std::string_view, const char*> methods[] = {
         {"sum", "sum"}, {"mean", "mean"}, {"min", "min"}, {"max", "max"}, {"amin", "min"}, {"amax", "max"},
@@ -243,14 +243,22 @@ py::object stand_in_deep(py::handle obj) {
 }
 
 py::object call_method(const py::tuple& args, const py::dict& kwargs, const char* method) {
+    // numpy.transpose(a, axes=...) and numpy.reshape(a, shape=...) may name the
+    // argument that the methods take positionally.
+    const std::string_view positional = std::string_view(method) == "transpose" ? "axes"
+                                        : std::string_view(method) == "reshape" ? "shape"
+                                                                                : "";
+    py::list rest;
+    for (std::size_t i = 1; i < args.size(); ++i) rest.append(args[i]);
     py::dict renamed;
     for (const auto& [key, value] : kwargs) {
         // numpy.clip names its bounds a_min and a_max as well as min and max.
         const std::string name = py::str(key);
-        renamed[py::str(name == "a_min" ? "min" : name == "a_max" ? "max" : name)] = value;
+        if (!positional.empty() && name == positional && args.size() == 1)
+            rest.append(value);
+        else
+            renamed[py::str(name == "a_min" ? "min" : name == "a_max" ? "max" : name)] = value;
     }
-    py::list rest;
-    for (std::size_t i = 1; i < args.size(); ++i) rest.append(args[i]);
     return args[0].attr(method)(*py::tuple(rest), **renamed);
 }
 
@@ -370,7 +378,9 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
     if (numpy_function && args.size() >= 1) {
         const bool part = (name == "real" || name == "imag") && args.size() == 1 && kwargs.empty();
         if (const auto method = part ? std::optional<const char*>(name.c_str()) : method_of_function(name))
-            if (is_module_array(args[0]) && py::hasattr(args[0], *method)) {
+            // real and imag are properties of every class: probing them with hasattr would
+            // run the getter and leave its error (complex256 parts) unraisable.
+            if (is_module_array(args[0]) && (part || py::hasattr(args[0], *method))) {
                 try {
                     if (part) return args[0].attr(*method);
                     return call_method(args, kwargs, *method);

@@ -1,5 +1,7 @@
 #include "view_methods.hpp"
 
+#include <pybind11/numpy.h>
+
 #include <limits>
 
 namespace pytavrel {
@@ -7,10 +9,14 @@ namespace pytavrel {
 namespace {
 
 // The entries of a method's *args: the items of a single sequence argument,
-// else the arguments themselves.
+// else the arguments themselves. An ndarray of one or more axes is a sequence
+// although it also has __index__ (which only its one-element forms honour).
 py::tuple entries_of(const py::args& args) {
-    if (args.size() == 1 && !PyIndex_Check(args[0].ptr()) && py::isinstance<py::sequence>(args[0]))
-        return py::tuple(py::reinterpret_borrow<py::sequence>(args[0]));
+    if (args.size() != 1) return args;
+    const py::handle only = args[0];
+    const bool sequence = py::isinstance<py::array>(only) ? py::reinterpret_borrow<py::array>(only).ndim() > 0
+                                                          : !PyIndex_Check(only.ptr()) && py::isinstance<py::sequence>(only);
+    if (sequence) return py::tuple(py::reinterpret_borrow<py::sequence>(only));
     return args;
 }
 

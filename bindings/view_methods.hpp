@@ -55,7 +55,10 @@ void register_view_methods(Class& cls) {
         [permuted](const Array& a, const py::object& axis1, const py::object& axis2) {
             std::int64_t order[tavrel::kMaxAxes];
             for (std::int64_t k = 0; k < a.ndim(); ++k) order[k] = k;
-            std::swap(order[axis_argument(axis1, a.ndim(), "axis1")], order[axis_argument(axis2, a.ndim(), "axis2")]);
+            // NumPy checks axis1 first: the order of the two calls decides which error a bad pair reports.
+            const std::int64_t first = axis_argument(axis1, a.ndim(), "axis1");
+            const std::int64_t second = axis_argument(axis2, a.ndim(), "axis2");
+            std::swap(order[first], order[second]);
             return permuted(a, order);
         },
         py::arg("axis1"), py::arg("axis2"), "The View with two axes interchanged, as ndarray.swapaxes.");

@@ -154,7 +154,9 @@ def test_numpy_functions_return_views():
     z = tv.TavrelRef(blocks)
     stacked = np.stack(blocks)
     for function in (np.transpose, np.ravel, np.real, np.imag, lambda a: np.swapaxes(a, 0, 2),
-                     lambda a: np.reshape(a, (2, 6)), lambda a: np.transpose(a, (1, 0, 2))):
+                     lambda a: np.reshape(a, (2, 6)), lambda a: np.transpose(a, (1, 0, 2)),
+                     lambda a: np.transpose(a, axes=(2, 0, 1)), lambda a: np.transpose(a, np.array([1, 2, 0])),
+                     lambda a: np.reshape(a, shape=(2, 3, 2)), lambda a: np.reshape(a, np.array([2, 6]))):
         got, want = function(z), function(stacked)
         assert isinstance(got, (tv.TavrelView, tv.Tavrel)), got
         np.testing.assert_array_equal(np.asarray(got), want)
@@ -189,6 +191,7 @@ def test_imag_of_a_real_array_is_read_only_zeros():
     (lambda a: a.transpose(0, 1, 3), np.exceptions.AxisError, "axis 3 is out of bounds for array of dimension 3"),
     (lambda a: a.transpose(0, 1, 2.0), TypeError, "integer"),
     (lambda a: a.swapaxes(0, 3), np.exceptions.AxisError, "axis2: axis 3 is out of bounds"),
+    (lambda a: a.swapaxes(3, 4), np.exceptions.AxisError, "axis1: axis 3 is out of bounds"),
     (lambda a: a.reshape(5), ValueError, "cannot reshape array of size 24 into shape \\(5,\\)"),
     (lambda a: a.reshape(-1, -1), ValueError, "can only specify one unknown dimension"),
     (lambda a: a.reshape(5, -1), ValueError, "cannot reshape array of size 24 into shape \\(5,newaxis\\)"),
@@ -207,6 +210,7 @@ def test_argument_errors_are_numpys(call, error, message):
             call(a)
 
 
+@pytest.mark.filterwarnings("error::pytest.PytestUnraisableExceptionWarning")  # np.real's fallback leaves no error behind
 def test_complex256_parts_are_refused_clearly():
     z = tv.Tavrel([2], tv.complex256)
     z.fill(0)
