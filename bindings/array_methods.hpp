@@ -14,7 +14,7 @@
 #include <string>
 
 #include "dtype_like.hpp"
-#include "instances.hpp"
+#include "object/layout.hpp"
 #include "numpy_interop.hpp"
 #include "numpy_protocols.hpp"
 #include "operators.hpp"

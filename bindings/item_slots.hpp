@@ -15,7 +15,7 @@
 #include "dtype_like.hpp"
 #include "dtype_members.hpp"
 #include "indexing.hpp"
-#include "instances.hpp"
+#include "object/layout.hpp"
 #include "iteration.hpp"
 
 namespace pytavrel {

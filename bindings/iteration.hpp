@@ -7,8 +7,7 @@
 
 #include "argument_errors.hpp"
 #include "indexing.hpp"
-#include "instances.hpp"
-#include "lifetime.hpp"
+#include "object/layout.hpp"
 
 namespace pytavrel {
 

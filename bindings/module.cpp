@@ -11,7 +11,7 @@
 
 #include "argument_errors.hpp"
 #include "dtype_members.hpp"
-#include "lifetime.hpp"
+#include "object/layout.hpp"
 #include "register_array.hpp"
 #include "tavrel/threads.hpp"
 

@@ -10,8 +10,7 @@
 
 #include <optional>
 
-#include "instances.hpp"
-#include "lifetime.hpp"
+#include "object/layout.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/array.hpp"
 
@@ -208,17 +207,3 @@ void register_more_operators(py::class_<Array, py::smart_holder>& cls) {
 }
 
 }  // namespace pytavrel
-
-namespace pybind11::detail {
-
-template <>
-struct type_caster<pytavrel::AssignedValue> {
-    PYBIND11_TYPE_CASTER(pytavrel::AssignedValue, make_caster<tavrel::Scalar>::name);
-
-    bool load(handle src, bool convert) {
-        value.numpy_number = pytavrel::numpy_number_value(src, value.value);
-        return value.numpy_number || pytavrel::scalar_from_python(src, convert, value.value);
-    }
-};
-
-}  // namespace pybind11::detail

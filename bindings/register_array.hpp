@@ -12,13 +12,12 @@
 #include <string>
 #include <type_traits>
 
-#include "array_caster.hpp"
+#include "object/layout.hpp"
 #include "array_methods.hpp"
 #include "dtype_like.hpp"
 #include "indexing.hpp"
 #include "item_slots.hpp"
 #include "iteration.hpp"
-#include "lifetime.hpp"
 #include "numpy_interop.hpp"
 #include "numpy_protocols.hpp"
 #include "operators.hpp"
@@ -170,23 +169,19 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
 
     // The Ref holds raw addresses: its anchor is the ndarray, or one snapshot
     // (tuple) of the list's items, the same items the record was built from.
-    auto construct_ref = [](py::detail::value_and_holder& v_h, Ref&& record, py::handle sources) {
-        py::detail::initimpl::construct<PyArrayClass<Ref>>(v_h, std::move(record), false);
-        set_anchor(reinterpret_cast<PyObject*>(v_h.inst), sources);
-    };
-    ref_cls.def(
-        "__init__",
-        [construct_ref](py::detail::value_and_holder& v_h, const py::array& data, bool read_only) {
-            construct_ref(v_h, pyarray_to_ref<Layout>(data, read_only), data);
+    def_anchored_constructor<const py::array&, bool>(
+        ref_cls,
+        [](const py::array& data, bool read_only) {
+            return Anchored<Ref>{pyarray_to_ref<Layout>(data, read_only), data};
         },
-        py::detail::is_new_style_constructor(), py::arg("data"), py::arg("read_only") = false);
-    ref_cls.def(
-        "__init__",
-        [construct_ref](py::detail::value_and_holder& v_h, const py::list& data, bool read_only) {
-            const py::tuple items(data);
-            construct_ref(v_h, pylist_to_ref<Layout>(items, read_only), items);
+        py::arg("data"), py::arg("read_only") = false);
+    def_anchored_constructor<const py::list&, bool>(
+        ref_cls,
+        [](const py::list& data, bool read_only) {
+            py::tuple items(data);
+            return Anchored<Ref>{pylist_to_ref<Layout>(items, read_only), std::move(items)};
         },
-        py::detail::is_new_style_constructor(), py::arg("data"), py::arg("read_only") = false);
+        py::arg("data"), py::arg("read_only") = false);
     register_common_array_methods<Ref>(ref_cls);
 
     owner_cls.def(py::init([](const ShapeArg& shape, DTypeLike dtype) {

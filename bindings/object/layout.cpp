@@ -1,4 +1,4 @@
-#include "lifetime.hpp"
+#include "layout.hpp"
 
 #include <string>
 
@@ -6,8 +6,8 @@ namespace pytavrel {
 
 namespace {
 
-// The slot follows pybind11's instance data, which every class of the module
-// starts with (none of them has a __dict__).
+// The anchor follows pybind11's instance data, which every class of the module
+// starts with (none of them has a __dict__); the room follows the anchor.
 constexpr Py_ssize_t kAnchorOffset = sizeof(py::detail::instance);
 constexpr Py_ssize_t kRoomOffset = kAnchorOffset + sizeof(PyObject*);
 static_assert(kRoomOffset % alignof(void*) == 0);
