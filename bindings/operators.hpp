@@ -152,7 +152,9 @@ template <tavrel::BinOp op, NumberSlot slot = nullptr, class Array>
 void def_inplace_operator(py::class_<Array, py::smart_holder>& cls, const char* name) {
     cls.def(
         name,
-        [](Array& a, const py::object& other) { return ObjectOf<Array>{inplace_operator(a, object_of_record(a), other, op)}; },
+        [](SelfOf<Array> self, const py::object& other) {
+            return ObjectOf<Array>{inplace_operator(const_cast<Array&>(*self), self.object, other, op)};
+        },
         py::is_operator());
     if constexpr (slot != nullptr) set_number_slot(cls, slot, &inplace_slot<Array, op>);
 }

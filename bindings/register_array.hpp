@@ -43,7 +43,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     def_attribute_slot<Array>(cls, "shape");
     cls.def_property_readonly("strides", [](const Array& a) { return axis_tuple(a, a.strides); });
     cls.def("__len__", &length_of<Array>);
-    cls.def("__iter__", [](const Array& a) { return iterate(a, object_of_record(a)); });
+    cls.def("__iter__", [](SelfOf<Array> self) { return iterate(*self, self.object); });
     def_attribute_slot<Array>(cls, "size");
     def_attribute_slot<Array>(cls, "ndim");
     cls.def_property_readonly("itemsize", &Array::itemsize, "The size in bytes of a single item in the array type.");
@@ -52,25 +52,26 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     def_attribute_slot<Array>(cls, "__numpy_dtype__");
     cls.def_property_readonly("is_contiguous", &Array::is_contiguous, "Check if the underlying data is contiguous");
     cls.def(
-        "squeeze", [](const Array& a) { return ObjectOf<View>{view_object(a.squeeze(), object_of_record(a))}; },
+        "squeeze", [](SelfOf<Array> self) { return ObjectOf<View>{view_object(self->squeeze(), self.object)}; },
         "Collapse and remove all axes of length 1.");
     // As NumPy's astype, copy=False hands back the array itself when it already has the type.
     using AstypeResult =
         std::conditional_t<std::is_same_v<Array, Owner>, ObjectOf<Owner>, ObjectOfEither<Owner, Array>>;
     cls.def(
         "astype",
-        [](const Array& a, DTypeLike dtype, bool copy) {
-            if (!copy && dtype.value == a.dtype()) return AstypeResult{object_of_record(a)};
-            return AstypeResult{py::cast(a.astype(dtype.value))};
+        [](SelfOf<Array> self, DTypeLike dtype, bool copy) {
+            if (!copy && dtype.value == self->dtype())
+                return AstypeResult{py::reinterpret_borrow<py::object>(self.object)};
+            return AstypeResult{new_instance(self->astype(dtype.value))};
         },
         py::arg("dtype"), py::arg("copy") = true, "Convert an Tavrel* to the specified data type.");
     cls.def(
-        "view", [](const Array& a) { return ObjectOf<View>{view_object(a.view(), object_of_record(a))}; },
+        "view", [](SelfOf<Array> self) { return ObjectOf<View>{view_object(self->view(), self.object)}; },
         "Convert the array to a *View type for use in view-only APIs (like kernels).");
     cls.def(
         "__getitem__",
-        [](const Array& a, const py::object& key) {
-            return ObjectOfEither<tavrel::Scalar, View, Owner>{getitem(a, object_of_record(a), key)};
+        [](SelfOf<Array> self, const py::object& key) {
+            return ObjectOfEither<tavrel::Scalar, View, Owner>{getitem(*self, self.object, key)};
         },
         py::is_operator());
     cls.def(

@@ -17,6 +17,12 @@
 //   pointer then owns nothing), else it allocates the record and the holder's
 //   control block together. Constructors called from Python (pybind11's
 //   __init__) allocate the record apart.
+// registration: pybind11 registers the objects its own paths make (its
+//   constructors and casts of values) in a table by record address, which
+//   finds the object of a record; new_instance does not, since a View result
+//   or an iterator step would pay an insertion and an erasure for a lookup
+//   nothing does. A method that needs the object it is called on takes it as
+//   SelfOf<Array>.
 // anchor: one strong reference to what keeps the record's memory alive, since
 //   Ref, View and iterator records hold raw addresses:
 //     a Ref:       the ndarray it wraps, or the tuple of the ndarrays it gathers;
@@ -133,7 +139,7 @@ py::handle anchor_of(py::handle obj);
 
 // ---- Making objects -------------------------------------------------------
 
-// A new Python object of T's class owning value.
+// A new Python object of T's class owning value, not registered.
 template <class T>
 py::object new_instance(T&& value) {
     using Record = std::remove_cvref_t<T>;
@@ -150,8 +156,6 @@ py::object new_instance(T&& value) {
         record = std::make_shared<Record>(std::forward<T>(value));
     py::detail::value_and_holder v_h = inst->get_value_and_holder(info);
     inst->owned = true;
-    py::detail::register_instance(inst, record.get(), info);
-    v_h.set_instance_registered();
     v_h.value_ptr() = record.get();
     new (std::addressof(v_h.holder<py::smart_holder>()))
         py::smart_holder(py::smart_holder::from_shared_ptr(std::move(record)));
@@ -218,14 +222,18 @@ bool visit_module_array_class(py::handle obj, Visit&& visit) {
            try_class.template operator()<tavrel::SOArrayRef>() || try_class.template operator()<tavrel::SOArrayView>();
 }
 
-// The Python object whose record is a.
-template <class T>
-py::object object_of_record(const T& a) {
-    py::handle found =
-        py::detail::find_registered_python_instance(const_cast<T*>(&a), RegisteredClass<T>::current());
-    if (!found) throw py::type_error("array object is not known to Python");
-    return py::reinterpret_steal<py::object>(found);
-}
+// The object a method is called on and its record: the argument type of
+// methods that return self or anchor a result on it. Its signature names the
+// class, and it converts as the record does (a foreign self is refused with
+// TypeError).
+template <class Array>
+struct SelfOf {
+    py::handle object;
+    const Array* record = nullptr;
+
+    const Array& operator*() const { return *record; }
+    const Array* operator->() const { return record; }
+};
 
 // ---- Results named in signatures ------------------------------------------
 
@@ -269,7 +277,13 @@ struct type_caster<pytavrel::ObjectOfEither<T, Ts...>> {
 template <class Layout, class Storage>
 class type_caster<tavrel::ArrayImpl<Layout, Storage>> : public type_caster_base<tavrel::ArrayImpl<Layout, Storage>> {
 public:
-    bool load(handle src, bool convert) { return this->template load_impl<type_caster>(src, convert); }
+    bool load(handle src, bool convert) {
+        if (const auto* record = pytavrel::exact_record_of<tavrel::ArrayImpl<Layout, Storage>>(src.ptr())) {
+            this->value = const_cast<tavrel::ArrayImpl<Layout, Storage>*>(record);
+            return true;
+        }
+        return this->template load_impl<type_caster>(src, convert);
+    }
 
     // Called by load_impl for an instance of the class (or a subclass).
     void load_value(value_and_holder&& v_h) {
@@ -278,6 +292,21 @@ public:
             throw type_error(std::string(name) + " object is not initialized: its constructor was never called!");
         }
         type_caster_base<tavrel::ArrayImpl<Layout, Storage>>::load_value(std::move(v_h));
+    }
+};
+
+template <class Array>
+struct type_caster<pytavrel::SelfOf<Array>> {
+    PYBIND11_TYPE_CASTER(pytavrel::SelfOf<Array>, make_caster<Array>::name);
+
+    bool load(handle src, bool convert) {
+        value.object = src;
+        value.record = pytavrel::exact_record_of<Array>(src.ptr());
+        if (value.record != nullptr) return true;
+        make_caster<Array> record;
+        if (!record.load(src, convert)) return false;
+        value.record = &cast_op<const Array&>(record);
+        return true;
     }
 };
 
