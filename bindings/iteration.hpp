@@ -40,7 +40,7 @@ PyObject* next_view(PyObject* self) {
 // registered __next__ runs the same body for explicit calls.
 template <class View>
 void register_view_iterator() {
-    py::class_<ViewIterator<View>, py::smart_holder> cls(py::handle(), "iterator", py::module_local(),
+    PyClass<ViewIterator<View>> cls(py::handle(), "iterator", py::module_local(),
                                                       anchored_class<ViewIterator<View>>(sizeof(ViewIterator<View>)));
     cls.def("__iter__", [](const py::object& self) { return self; });
     cls.def("__next__", [](const py::object& self) {

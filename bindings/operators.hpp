@@ -125,7 +125,7 @@ PyObject* unary_slot(PyObject* self) noexcept {
 }
 
 template <class Array, class Function>
-void set_number_slot(py::class_<Array, py::smart_holder>& cls, Function PyNumberMethods::*slot, Function body) {
+void set_number_slot(PyClass<Array>& cls, Function PyNumberMethods::*slot, Function body) {
     auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
     type->tp_as_number->*slot = body;
     PyType_Modified(type);
@@ -138,7 +138,7 @@ void set_number_slot(py::class_<Array, py::smart_holder>& cls, Function PyNumber
 // binary forms, the class itself for in-place forms (NotImplemented aside,
 // which type checkers read as "try the other operand").
 template <tavrel::BinOp op, NumberSlot slot = nullptr, class Array>
-void def_binary_operator(py::class_<Array, py::smart_holder>& cls, const char* name, const char* reflected_name) {
+void def_binary_operator(PyClass<Array>& cls, const char* name, const char* reflected_name) {
     using Result = ObjectOf<typename Array::Owner>;
     cls.def(name, [](const Array& a, const py::object& other) { return Result{binary_operator(a, other, op, false)}; },
             py::is_operator());
@@ -149,7 +149,7 @@ void def_binary_operator(py::class_<Array, py::smart_holder>& cls, const char* n
 }
 
 template <tavrel::BinOp op, NumberSlot slot = nullptr, class Array>
-void def_inplace_operator(py::class_<Array, py::smart_holder>& cls, const char* name) {
+void def_inplace_operator(PyClass<Array>& cls, const char* name) {
     cls.def(
         name,
         [](SelfOf<Array> self, const py::object& other) {
@@ -160,7 +160,7 @@ void def_inplace_operator(py::class_<Array, py::smart_holder>& cls, const char* 
 }
 
 template <tavrel::UnaryOp op, unaryfunc PyNumberMethods::*slot, class Array>
-void def_unary_operator(py::class_<Array, py::smart_holder>& cls, const char* name) {
+void def_unary_operator(PyClass<Array>& cls, const char* name) {
     using Result = ObjectOf<typename Array::Owner>;
     cls.def(name, [](const Array& a) { return Result{new_instance(a.unary(op))}; }, py::is_operator());
     set_number_slot(cls, slot, &unary_slot<Array, op>);
@@ -168,7 +168,7 @@ void def_unary_operator(py::class_<Array, py::smart_holder>& cls, const char* na
 
 // divmod(x, y) as NumPy's: the pair (x // y, x % y).
 template <class Array>
-void def_divmod_operator(py::class_<Array, py::smart_holder>& cls) {
+void def_divmod_operator(PyClass<Array>& cls) {
     using Owner = typename Array::Owner;
     using Result = py::typing::Tuple<Owner, Owner>;
     auto pair = [](const Array& a, const py::object& other, bool reflected) {
@@ -186,7 +186,7 @@ void def_divmod_operator(py::class_<Array, py::smart_holder>& cls) {
 // The operators that came after the first table: unary forms, and the power,
 // floor division, remainder, divmod, exclusive-or and shift groups.
 template <class Array>
-void register_more_operators(py::class_<Array, py::smart_holder>& cls) {
+void register_more_operators(PyClass<Array>& cls) {
     using tavrel::BinOp;
     using tavrel::UnaryOp;
     def_unary_operator<UnaryOp::negative, &PyNumberMethods::nb_negative>(cls, "__neg__");

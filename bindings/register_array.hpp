@@ -32,7 +32,7 @@ namespace pytavrel {
 namespace py = pybind11;
 
 template <class Array>
-using PyArrayClass = py::class_<Array, py::smart_holder>;
+using PyArrayClass = PyClass<Array>;
 
 template <class Array>
 void register_common_array_methods(PyArrayClass<Array>& cls) {

@@ -7,15 +7,18 @@
 //
 //   struct Object {
 //       pybind11::detail::instance base;  // the object header, then pybind11's
-//                                         // value pointer and smart holder
+//                                         // value pointer and holder
 //       PyObject* anchor;                 // anchored classes only
 //       alignas(void*) char room[N];      // anchored classes with room only
 //   };
 //
-// record: the C++ value the methods read. new_instance places it in `room`
-//   when the class has room for it and it needs no destructor (the holder's
-//   pointer then owns nothing), else it allocates the record and the holder's
-//   control block together. Constructors called from Python (pybind11's
+// record: the C++ value the methods read, held by a std::shared_ptr holder,
+//   which fits in pybind11's instance (a larger holder, such as the smart
+//   holder, costs every object a second allocation for the value pointer,
+//   holder and flags). new_instance places the record in `room` when the class
+//   has room for it and it needs no destructor (the holder's pointer then owns
+//   nothing), else it allocates the record and the holder's control block
+//   together. Constructors called from Python (pybind11's
 //   __init__) allocate the record apart.
 // registration: pybind11 registers the objects its own paths make (its
 //   constructors and casts of values) in a table by record address, which
@@ -74,6 +77,10 @@ auto python_call(Body&& body, decltype(body()) failure) noexcept -> decltype(bod
 
 // ---- Class creation -------------------------------------------------------
 
+// The pybind11 class of a record type whose objects new_instance makes.
+template <class Record>
+using PyClass = py::class_<Record, std::shared_ptr<Record>>;
+
 template <class Record, bool collected>
 void free_instance(void* self) noexcept {
     if constexpr (collected) PyObject_GC_Del(self);
@@ -108,8 +115,9 @@ class RegisteredClass {
 public:
     static void remember() {
         const py::detail::type_info* info = py::detail::get_type_info(typeid(T), /*throw_if_missing=*/true);
-        if (info->holder_enum_v != py::detail::holder_enum_t::smart_holder)
-            py::pybind11_fail(std::string(info->type->tp_name) + ": new_instance needs the smart holder");
+        if (info->holder_enum_v != py::detail::holder_enum_t::std_shared_ptr ||
+            info->holder_size_in_ptrs > py::detail::instance_simple_holder_in_ptrs())
+            py::pybind11_fail(std::string(info->type->tp_name) + ": new_instance needs a std::shared_ptr holder");
         if (PyInterpreterState_Get() == PyInterpreterState_Main()) main_info = info;
     }
 
@@ -157,8 +165,7 @@ py::object new_instance(T&& value) {
     py::detail::value_and_holder v_h = inst->get_value_and_holder(info);
     inst->owned = true;
     v_h.value_ptr() = record.get();
-    new (std::addressof(v_h.holder<py::smart_holder>()))
-        py::smart_holder(py::smart_holder::from_shared_ptr(std::move(record)));
+    new (std::addressof(v_h.holder<std::shared_ptr<Record>>())) std::shared_ptr<Record>(std::move(record));
     v_h.set_holder_constructed();
     return object;
 }
@@ -174,12 +181,12 @@ struct Anchored {
 // Defines an __init__ overload of cls, an anchored class: make(args...)
 // returns the Anchored record.
 template <class... Args, class Record, class Make, class... Extra>
-void def_anchored_constructor(py::class_<Record, py::smart_holder>& cls, Make make, const Extra&... extra) {
+void def_anchored_constructor(PyClass<Record>& cls, Make make, const Extra&... extra) {
     cls.def(
         "__init__",
         [make](py::detail::value_and_holder& v_h, Args... args) {
             Anchored<Record> made = make(std::forward<Args>(args)...);
-            py::detail::initimpl::construct<py::class_<Record, py::smart_holder>>(v_h, std::move(made.record), false);
+            py::detail::initimpl::construct<PyClass<Record>>(v_h, std::move(made.record), false);
             set_anchor(reinterpret_cast<PyObject*>(v_h.inst), made.anchor);
         },
         py::detail::is_new_style_constructor(), extra...);
