@@ -1,6 +1,7 @@
 #include "layout.hpp"
 
 #include <string>
+#include <utility>
 
 namespace pytavrel {
 
@@ -25,15 +26,6 @@ extern "C" int traverse_anchor(PyObject* self, visitproc visit, void* arg) {
 extern "C" int clear_anchor(PyObject* self) {
     Py_CLEAR(anchor_slot(self));
     return 0;
-}
-
-// The record is destroyed before its anchor is released, so nothing is freed
-// while the record could still reach it.
-extern "C" void dealloc_anchored(PyObject* self) {
-    PyObject* anchor = anchor_slot(self);
-    anchor_slot(self) = nullptr;
-    py::detail::pybind11_object_dealloc(self);
-    Py_XDECREF(anchor);
 }
 
 // Python subclasses free their instances with their base's function when
@@ -64,8 +56,8 @@ void free_instances_with(PyTypeObject* type, freefunc free_instance) {
 
 }  // namespace
 
-py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc free_instance) {
-    return py::custom_type_setup([room_size, free_instance](PyHeapTypeObject* heap_type) {
+py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc free_instance, destructor dealloc) {
+    return py::custom_type_setup([room_size, free_instance, dealloc](PyHeapTypeObject* heap_type) {
         PyTypeObject* type = &heap_type->ht_type;
         if (type->tp_basicsize != kAnchorOffset || type->tp_dictoffset != 0)
             py::pybind11_fail(std::string(type->tp_name) + ": unexpected instance layout for the anchor slot");
@@ -73,16 +65,17 @@ py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc fr
         type->tp_flags |= Py_TPFLAGS_HAVE_GC;
         type->tp_traverse = traverse_anchor;
         type->tp_clear = clear_anchor;
-        type->tp_dealloc = dealloc_anchored;
+        type->tp_dealloc = dealloc;
         free_instances_with(type, free_instance);
     });
 }
 
-py::custom_type_setup record_class_freed_by(freefunc free_instance) {
-    return py::custom_type_setup([free_instance](PyHeapTypeObject* heap_type) {
+py::custom_type_setup record_class_freed_by(freefunc free_instance, destructor dealloc) {
+    return py::custom_type_setup([free_instance, dealloc](PyHeapTypeObject* heap_type) {
         PyTypeObject* type = &heap_type->ht_type;
         if (type->tp_basicsize != kAnchorOffset)
             py::pybind11_fail(std::string(type->tp_name) + ": unexpected instance layout for a record class");
+        type->tp_dealloc = dealloc;
         free_instances_with(type, free_instance);
     });
 }
@@ -94,10 +87,23 @@ void set_anchor(py::handle obj, py::handle anchor) {
 
 py::handle anchor_of(py::handle obj) { return anchor_slot(obj.ptr()); }
 
+PyObject* take_anchor(PyObject* obj) { return std::exchange(anchor_slot(obj), nullptr); }
+
+void dealloc_made_instance(PyObject* self, const py::detail::type_info* info) noexcept {
+    auto* inst = reinterpret_cast<py::detail::instance*>(self);
+    PyTypeObject* type = Py_TYPE(self);
+    if (PyType_IS_GC(type)) PyObject_GC_UnTrack(self);
+    if (inst->weakrefs != nullptr) PyObject_ClearWeakRefs(self);
+    py::detail::value_and_holder v_h = inst->get_value_and_holder(info);
+    info->dealloc(v_h);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
 void* record_room(PyObject* obj) { return reinterpret_cast<char*>(obj) + kRoomOffset; }
 
 std::size_t record_room_size(PyTypeObject* type) {
-    if (type->tp_dealloc != dealloc_anchored) return 0;
+    if (type->tp_traverse != traverse_anchor) return 0;
     return static_cast<std::size_t>(type->tp_basicsize - kRoomOffset);
 }
 

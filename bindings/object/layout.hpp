@@ -87,8 +87,11 @@ void free_instance(void* self) noexcept {
     else PyObject_Free(self);
 }
 
-py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc free_instance);
-py::custom_type_setup record_class_freed_by(freefunc free_instance);
+py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc free_instance, destructor dealloc);
+py::custom_type_setup record_class_freed_by(freefunc free_instance, destructor dealloc);
+
+template <class Record, bool anchored>
+void dealloc_instance(PyObject* self) noexcept;
 
 // Every class of the module is created with one of the two class attributes
 // below, naming the C++ record its instances hold.
@@ -97,13 +100,13 @@ py::custom_type_setup record_class_freed_by(freefunc free_instance);
 // them visible to the cycle collector, with room_size bytes of room.
 template <class Record>
 py::custom_type_setup anchored_class(std::size_t room_size = 0) {
-    return anchored_class_freed_by(room_size, &free_instance<Record, true>);
+    return anchored_class_freed_by(room_size, &free_instance<Record, true>, &dealloc_instance<Record, true>);
 }
 
 // The class attribute of a class whose instances need no anchor.
 template <class Record>
 py::custom_type_setup record_class() {
-    return record_class_freed_by(&free_instance<Record, false>);
+    return record_class_freed_by(&free_instance<Record, false>, &dealloc_instance<Record, false>);
 }
 
 // The pybind11 record of the class registered for T in the interpreter
@@ -116,7 +119,8 @@ public:
     static void remember() {
         const py::detail::type_info* info = py::detail::get_type_info(typeid(T), /*throw_if_missing=*/true);
         if (info->holder_enum_v != py::detail::holder_enum_t::std_shared_ptr ||
-            info->holder_size_in_ptrs > py::detail::instance_simple_holder_in_ptrs())
+            info->holder_size_in_ptrs > py::detail::instance_simple_holder_in_ptrs() ||
+            py::detail::all_type_info(info->type).size() != 1)
             py::pybind11_fail(std::string(info->type->tp_name) + ": new_instance needs a std::shared_ptr holder");
         if (PyInterpreterState_Get() == PyInterpreterState_Main()) main_info = info;
     }
@@ -145,6 +149,29 @@ void set_anchor(py::handle obj, py::handle anchor);
 // The anchor of obj, or a null handle when it has none.
 py::handle anchor_of(py::handle obj);
 
+// Takes the anchor out of obj (null when it has none), leaving none.
+PyObject* take_anchor(PyObject* obj);
+
+// Frees self, an instance new_instance made of the class of info.
+void dealloc_made_instance(PyObject* self, const py::detail::type_info* info) noexcept;
+
+// The deallocation of every class of the module. The objects new_instance
+// makes (one pybind11 type, the holder in the instance, not registered) are
+// freed here directly; any other through pybind11. The record is destroyed
+// before the anchor is released, so nothing is freed while the record could
+// still reach it.
+template <class Record, bool anchored>
+void dealloc_instance(PyObject* self) noexcept {
+    PyObject* anchor = anchored ? take_anchor(self) : nullptr;
+    const auto* inst = reinterpret_cast<py::detail::instance*>(self);
+    if (inst->simple_layout && inst->simple_holder_constructed && !inst->simple_instance_registered &&
+        !inst->has_patients)
+        dealloc_made_instance(self, RegisteredClass<Record>::current());
+    else
+        py::detail::pybind11_object_dealloc(self);
+    Py_XDECREF(anchor);
+}
+
 // ---- Making objects -------------------------------------------------------
 
 // A new Python object of T's class owning value, not registered.
@@ -152,8 +179,15 @@ template <class T>
 py::object new_instance(T&& value) {
     using Record = std::remove_cvref_t<T>;
     const py::detail::type_info* info = RegisteredClass<Record>::current();
-    auto object = py::reinterpret_steal<py::object>(py::detail::make_new_instance(info->type));
+    // The layout pybind11 would choose for the class (checked by remember()),
+    // without its lookup of the class's types.
+    auto object = py::reinterpret_steal<py::object>(info->type->tp_alloc(info->type, 0));
+    if (!object) throw py::error_already_set();
     auto* inst = reinterpret_cast<py::detail::instance*>(object.ptr());
+    inst->simple_layout = true;
+    inst->simple_value_holder[0] = nullptr;
+    inst->simple_holder_constructed = false;
+    inst->simple_instance_registered = false;
     std::shared_ptr<Record> record;
     const bool inside = std::is_trivially_destructible_v<Record> && alignof(Record) <= alignof(void*) &&
                         record_room_size(info->type) >= sizeof(Record);
