@@ -34,6 +34,13 @@ namespace py = pybind11;
 template <class Array>
 using PyArrayClass = PyClass<Array>;
 
+// The type slots of an array class, declared when it is created.
+template <class Array>
+void declare_array_slots(PyTypeObject* type) {
+    declare_item_slots<Array>(type);
+    declare_operator_slots<Array>(type);
+}
+
 template <class Array>
 void register_common_array_methods(PyArrayClass<Array>& cls) {
     using Owner = typename Array::Owner;
@@ -42,8 +49,8 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     cls.def("__repr__", &Array::repr, py::is_operator());
     def_attribute_slot<Array>(cls, "shape");
     cls.def_property_readonly("strides", [](const Array& a) { return axis_tuple(a, a.strides); });
-    cls.def("__len__", &length_of<Array>);
-    cls.def("__iter__", [](SelfOf<Array> self) { return iterate(*self, self.object); });
+    def_slot_method(cls, "__len__", &length_of<Array>);
+    def_slot_method(cls, "__iter__", [](SelfOf<Array> self) { return iterate(*self, self.object); });
     def_attribute_slot<Array>(cls, "size");
     def_attribute_slot<Array>(cls, "ndim");
     cls.def_property_readonly("itemsize", &Array::itemsize, "The size in bytes of a single item in the array type.");
@@ -68,15 +75,18 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     cls.def(
         "view", [](SelfOf<Array> self) { return ObjectOf<View>{view_object(self->view(), self.object)}; },
         "Convert the array to a *View type for use in view-only APIs (like kernels).");
-    cls.def(
-        "__getitem__",
+    def_slot_method(
+        cls, "__getitem__",
         [](SelfOf<Array> self, const py::object& key) {
             return ObjectOfEither<tavrel::Scalar, View, Owner>{getitem(*self, self.object, key)};
         },
         py::is_operator());
-    cls.def(
-        "__setitem__", [](const Array& a, const py::object& key, const py::object& value) { setitem(a, key, value); },
+    def_slot_method(
+        cls, "__setitem__",
+        [](const Array& a, const py::object& key, const py::object& value) { setitem(a, key, value); },
         py::is_operator());
+    // Python derives __delitem__ from the item assignment slot; the classes have none.
+    remove_from_class_dict(cls, "__delitem__");
     cls.def("fill", &fill_with<Array>, "Broadcast a scalar value into an array.");
     cls.def(
         "to_host",
@@ -93,24 +103,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     register_reductions<Array>(cls);
     register_computed_methods<Array>(cls);
 
-    def_binary_operator<tavrel::BinOp::add, &PyNumberMethods::nb_add>(cls, "__add__", "__radd__");
-    def_binary_operator<tavrel::BinOp::sub, &PyNumberMethods::nb_subtract>(cls, "__sub__", "__rsub__");
-    def_binary_operator<tavrel::BinOp::mul, &PyNumberMethods::nb_multiply>(cls, "__mul__", "__rmul__");
-    def_binary_operator<tavrel::BinOp::div, &PyNumberMethods::nb_true_divide>(cls, "__truediv__", "__rtruediv__");
-    def_inplace_operator<tavrel::BinOp::add, &PyNumberMethods::nb_inplace_add>(cls, "__iadd__");
-    def_inplace_operator<tavrel::BinOp::sub, &PyNumberMethods::nb_inplace_subtract>(cls, "__isub__");
-    def_inplace_operator<tavrel::BinOp::mul, &PyNumberMethods::nb_inplace_multiply>(cls, "__imul__");
-    def_inplace_operator<tavrel::BinOp::div, &PyNumberMethods::nb_inplace_true_divide>(cls, "__itruediv__");
-    def_binary_operator<tavrel::BinOp::eq>(cls, "__eq__", "__req__");
-    def_binary_operator<tavrel::BinOp::ne>(cls, "__ne__", "__rne__");
-    def_binary_operator<tavrel::BinOp::lt>(cls, "__lt__", "__rlt__");
-    def_binary_operator<tavrel::BinOp::le>(cls, "__le__", "__rle__");
-    def_binary_operator<tavrel::BinOp::gt>(cls, "__gt__", "__rgt__");
-    def_binary_operator<tavrel::BinOp::ge>(cls, "__ge__", "__rge__");
-    def_binary_operator<tavrel::BinOp::logical_and, &PyNumberMethods::nb_and>(cls, "__and__", "__rand__");
-    def_binary_operator<tavrel::BinOp::logical_or, &PyNumberMethods::nb_or>(cls, "__or__", "__ror__");
-    def_inplace_operator<tavrel::BinOp::bit_and, &PyNumberMethods::nb_inplace_and>(cls, "__iand__");
-    def_inplace_operator<tavrel::BinOp::bit_or, &PyNumberMethods::nb_inplace_or>(cls, "__ior__");
+    register_operators(cls);
 
     cls.def(
         "__array__",
@@ -137,9 +130,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
             return array_function(func, types, args, kwargs);
         },
         py::arg("func"), py::arg("types"), py::arg("args"), py::arg("kwargs"));
-    register_more_operators(cls);
     register_pickling<Array>(cls);
-    install_item_slots<Array>(cls);
     // `value in a` as NumPy answers it: whether any element equals value.
     cls.def("__contains__", [](const Array& a, const py::object& value) {
         const py::object equal = binary_operator(a, value, tavrel::BinOp::eq, false);
@@ -159,9 +150,9 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     using Ref = tavrel::ArrayImpl<Layout, tavrel::RefPolicy>;
     using Owner = tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>;
 
-    PyArrayClass<View> view_cls(m, view_name, anchored_class<View>(sizeof(View)));
-    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class<Ref>());
-    PyArrayClass<Owner> owner_cls(m, owner_name, record_class<Owner>());
+    PyArrayClass<View> view_cls(m, view_name, anchored_class<View>(sizeof(View), &declare_array_slots<View>));
+    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class<Ref>(0, &declare_array_slots<Ref>));
+    PyArrayClass<Owner> owner_cls(m, owner_name, record_class<Owner>(&declare_array_slots<Owner>));
     RegisteredClass<View>::remember();
     RegisteredClass<Ref>::remember();
     RegisteredClass<Owner>::remember();

@@ -56,8 +56,9 @@ void free_instances_with(PyTypeObject* type, freefunc free_instance) {
 
 }  // namespace
 
-py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc free_instance, destructor dealloc) {
-    return py::custom_type_setup([room_size, free_instance, dealloc](PyHeapTypeObject* heap_type) {
+py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc free_instance, destructor dealloc,
+                                              DeclareSlots declare_slots) {
+    return py::custom_type_setup([room_size, free_instance, dealloc, declare_slots](PyHeapTypeObject* heap_type) {
         PyTypeObject* type = &heap_type->ht_type;
         if (type->tp_basicsize != kAnchorOffset || type->tp_dictoffset != 0)
             py::pybind11_fail(std::string(type->tp_name) + ": unexpected instance layout for the anchor slot");
@@ -67,17 +68,34 @@ py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc fr
         type->tp_clear = clear_anchor;
         type->tp_dealloc = dealloc;
         free_instances_with(type, free_instance);
+        if (declare_slots != nullptr) declare_slots(type);
     });
 }
 
-py::custom_type_setup record_class_freed_by(freefunc free_instance, destructor dealloc) {
-    return py::custom_type_setup([free_instance, dealloc](PyHeapTypeObject* heap_type) {
+py::custom_type_setup record_class_freed_by(freefunc free_instance, destructor dealloc, DeclareSlots declare_slots) {
+    return py::custom_type_setup([free_instance, dealloc, declare_slots](PyHeapTypeObject* heap_type) {
         PyTypeObject* type = &heap_type->ht_type;
         if (type->tp_basicsize != kAnchorOffset)
             py::pybind11_fail(std::string(type->tp_name) + ": unexpected instance layout for a record class");
         type->tp_dealloc = dealloc;
         free_instances_with(type, free_instance);
+        if (declare_slots != nullptr) declare_slots(type);
     });
+}
+
+void set_in_class_dict(py::handle type, const char* name, py::handle value) {
+    const auto dict = py::reinterpret_steal<py::object>(PyType_GetDict(reinterpret_cast<PyTypeObject*>(type.ptr())));
+    // Anything there before (the method Python derived from a slot) goes, so
+    // that the class lists its methods in the order they are defined.
+    if (PyDict_PopString(dict.ptr(), name, nullptr) < 0 || PyDict_SetItemString(dict.ptr(), name, value.ptr()) != 0)
+        throw py::error_already_set();
+    PyType_Modified(reinterpret_cast<PyTypeObject*>(type.ptr()));
+}
+
+void remove_from_class_dict(py::handle type, const char* name) {
+    const auto dict = py::reinterpret_steal<py::object>(PyType_GetDict(reinterpret_cast<PyTypeObject*>(type.ptr())));
+    if (PyDict_DelItemString(dict.ptr(), name) != 0) throw py::error_already_set();
+    PyType_Modified(reinterpret_cast<PyTypeObject*>(type.ptr()));
 }
 
 void set_anchor(py::handle obj, py::handle anchor) {

@@ -61,6 +61,10 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
+// The pybind11 class of a record type whose objects new_instance makes.
+template <class Record>
+using PyClass = py::class_<Record, std::shared_ptr<Record>>;
+
 // Runs body for a type slot called by Python, turning a C++ exception into the
 // Python error pybind11 would set.
 template <class Body>
@@ -77,18 +81,19 @@ auto python_call(Body&& body, decltype(body()) failure) noexcept -> decltype(bod
 
 // ---- Class creation -------------------------------------------------------
 
-// The pybind11 class of a record type whose objects new_instance makes.
-template <class Record>
-using PyClass = py::class_<Record, std::shared_ptr<Record>>;
-
 template <class Record, bool collected>
 void free_instance(void* self) noexcept {
     if constexpr (collected) PyObject_GC_Del(self);
     else PyObject_Free(self);
 }
 
-py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc free_instance, destructor dealloc);
-py::custom_type_setup record_class_freed_by(freefunc free_instance, destructor dealloc);
+// Sets a class's type slots when it is created, before Python derives
+// anything from them.
+using DeclareSlots = void (*)(PyTypeObject* type);
+
+py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc free_instance, destructor dealloc,
+                                              DeclareSlots declare_slots);
+py::custom_type_setup record_class_freed_by(freefunc free_instance, destructor dealloc, DeclareSlots declare_slots);
 
 template <class Record, bool anchored>
 void dealloc_instance(PyObject* self) noexcept;
@@ -99,14 +104,33 @@ void dealloc_instance(PyObject* self) noexcept;
 // The class attribute that gives a class's instances the anchor and makes
 // them visible to the cycle collector, with room_size bytes of room.
 template <class Record>
-py::custom_type_setup anchored_class(std::size_t room_size = 0) {
-    return anchored_class_freed_by(room_size, &free_instance<Record, true>, &dealloc_instance<Record, true>);
+py::custom_type_setup anchored_class(std::size_t room_size = 0, DeclareSlots declare_slots = nullptr) {
+    return anchored_class_freed_by(room_size, &free_instance<Record, true>, &dealloc_instance<Record, true>,
+                                   declare_slots);
 }
 
 // The class attribute of a class whose instances need no anchor.
 template <class Record>
-py::custom_type_setup record_class() {
-    return record_class_freed_by(&free_instance<Record, false>, &dealloc_instance<Record, false>);
+py::custom_type_setup record_class(DeclareSlots declare_slots = nullptr) {
+    return record_class_freed_by(&free_instance<Record, false>, &dealloc_instance<Record, false>, declare_slots);
+}
+
+// Puts value in the dictionary of type under name, without the slot update
+// that setting the attribute would make.
+void set_in_class_dict(py::handle type, const char* name, py::handle value);
+
+// Removes name from the dictionary of type, without a slot update.
+void remove_from_class_dict(py::handle type, const char* name);
+
+// Defines the method `name` of a class whose syntax reaches a slot declared
+// when the class was created. Python derives a method from each slot; this
+// one replaces it. Defined as an attribute, it would point the slot at
+// Python's generic dispatch through the method instead.
+template <class Record, class Body, class... Extra>
+void def_slot_method(PyClass<Record>& cls, const char* name, Body&& body, const Extra&... extra) {
+    const py::cpp_function method(std::forward<Body>(body), py::name(name), py::is_method(cls),
+                                  py::sibling(py::getattr(cls, name, py::none())), extra...);
+    set_in_class_dict(cls, name, method);
 }
 
 // The pybind11 record of the class registered for T in the interpreter
