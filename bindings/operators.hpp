@@ -179,7 +179,7 @@ template <class Array, tavrel::BinOp op>
 PyObject* binary_slot(PyObject* left, PyObject* right) noexcept {
     return python_call(
         [&] {
-            const bool forward = PyObject_TypeCheck(left, RegisteredClass<Array>::type());
+            const bool forward = RegisteredClass<Array>::has_instance(left);
             PyObject* self = forward ? left : right;
             return binary_operator(record_of<Array>(self), forward ? right : left, op, !forward).release().ptr();
         },

@@ -107,13 +107,13 @@ py::handle anchor_of(py::handle obj) { return anchor_slot(obj.ptr()); }
 
 PyObject* take_anchor(PyObject* obj) { return std::exchange(anchor_slot(obj), nullptr); }
 
-void dealloc_made_instance(PyObject* self, const py::detail::type_info* info) noexcept {
-    auto* inst = reinterpret_cast<py::detail::instance*>(self);
+void begin_dealloc(PyObject* self) noexcept {
+    if (PyType_IS_GC(Py_TYPE(self))) PyObject_GC_UnTrack(self);
+    if (reinterpret_cast<py::detail::instance*>(self)->weakrefs != nullptr) PyObject_ClearWeakRefs(self);
+}
+
+void end_dealloc(PyObject* self) noexcept {
     PyTypeObject* type = Py_TYPE(self);
-    if (PyType_IS_GC(type)) PyObject_GC_UnTrack(self);
-    if (inst->weakrefs != nullptr) PyObject_ClearWeakRefs(self);
-    py::detail::value_and_holder v_h = inst->get_value_and_holder(info);
-    info->dealloc(v_h);
     type->tp_free(self);
     Py_DECREF(type);
 }

@@ -61,7 +61,7 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
-// The pybind11 class of a record type whose objects new_instance makes.
+// The pybind11 class of every record type of the module.
 template <class Record>
 using PyClass = py::class_<Record, std::shared_ptr<Record>>;
 
@@ -156,6 +156,21 @@ public:
 
     static PyTypeObject* type() { return current()->type; }
 
+    // The record of the class when type is the class itself, else nullptr.
+    // The main interpreter's class is recognized without asking which
+    // interpreter runs (a thread-local read).
+    static const py::detail::type_info* of_exact_type(PyTypeObject* type) {
+        if (main_info != nullptr && main_info->type == type) return main_info;
+        const py::detail::type_info* info = current();
+        return info->type == type ? info : nullptr;
+    }
+
+    // Whether obj is an instance of the class or of a subclass.
+    static bool has_instance(PyObject* obj) {
+        if (main_info != nullptr && main_info->type == Py_TYPE(obj)) return true;
+        return PyObject_TypeCheck(obj, type());
+    }
+
 private:
     static inline const py::detail::type_info* main_info = nullptr;
 };
@@ -176,23 +191,32 @@ py::handle anchor_of(py::handle obj);
 // Takes the anchor out of obj (null when it has none), leaving none.
 PyObject* take_anchor(PyObject* obj);
 
-// Frees self, an instance new_instance made of the class of info.
-void dealloc_made_instance(PyObject* self, const py::detail::type_info* info) noexcept;
+// Untracks self and clears its weak references, before its record goes.
+void begin_dealloc(PyObject* self) noexcept;
+
+// Frees the memory of self and releases its class, after its record went.
+void end_dealloc(PyObject* self) noexcept;
 
 // The deallocation of every class of the module. The objects new_instance
-// makes (one pybind11 type, the holder in the instance, not registered) are
-// freed here directly; any other through pybind11. The record is destroyed
-// before the anchor is released, so nothing is freed while the record could
-// still reach it.
+// makes (the std::shared_ptr holder in the instance, not registered) are freed
+// here directly; any other through pybind11. Their records run no Python code
+// when destroyed. The record is destroyed before the anchor is released, so
+// nothing is freed while the record could still reach it.
 template <class Record, bool anchored>
 void dealloc_instance(PyObject* self) noexcept {
     PyObject* anchor = anchored ? take_anchor(self) : nullptr;
-    const auto* inst = reinterpret_cast<py::detail::instance*>(self);
+    auto* inst = reinterpret_cast<py::detail::instance*>(self);
     if (inst->simple_layout && inst->simple_holder_constructed && !inst->simple_instance_registered &&
-        !inst->has_patients)
-        dealloc_made_instance(self, RegisteredClass<Record>::current());
-    else
+        !inst->has_patients) {
+        begin_dealloc(self);
+        py::detail::value_and_holder v_h(inst, nullptr, 0, 0);
+        std::destroy_at(std::addressof(v_h.holder<std::shared_ptr<Record>>()));
+        v_h.set_holder_constructed(false);
+        v_h.value_ptr() = nullptr;
+        end_dealloc(self);
+    } else {
         py::detail::pybind11_object_dealloc(self);
+    }
     Py_XDECREF(anchor);
 }
 
@@ -256,8 +280,8 @@ void def_anchored_constructor(PyClass<Record>& cls, Make make, const Extra&... e
 // else nullptr.
 template <class T>
 const T* exact_record_of(PyObject* obj) {
-    const py::detail::type_info* info = RegisteredClass<T>::current();
-    if (Py_TYPE(obj) != info->type) return nullptr;
+    const py::detail::type_info* info = RegisteredClass<T>::of_exact_type(Py_TYPE(obj));
+    if (info == nullptr) return nullptr;
     py::detail::value_and_holder v_h = reinterpret_cast<py::detail::instance*>(obj)->get_value_and_holder(info);
     return v_h.holder_constructed() ? v_h.value_ptr<T>() : nullptr;
 }
@@ -276,9 +300,8 @@ const T& record_of(py::handle self) {
 // included) and returns true; false for any other object.
 template <class Visit>
 bool visit_module_array_class(py::handle obj, Visit&& visit) {
-    PyTypeObject* type = Py_TYPE(obj.ptr());
     const auto try_class = [&]<class Array>() {
-        if (!PyType_IsSubtype(type, RegisteredClass<Array>::type())) return false;
+        if (!RegisteredClass<Array>::has_instance(obj.ptr())) return false;
         visit.template operator()<Array>();
         return true;
     };
