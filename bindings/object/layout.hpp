@@ -18,8 +18,8 @@
 //   holder and flags). new_instance places the record in `room` when the class
 //   has room for it and it needs no destructor (the holder's pointer then owns
 //   nothing), else it allocates the record and the holder's control block
-//   together. Constructors called from Python (pybind11's
-//   __init__) allocate the record apart.
+//   together. Constructors called from Python (pybind11's __init__) allocate
+//   the record apart.
 // registration: pybind11 registers the objects its own paths make (its
 //   constructors and casts of values) in a table by record address, which
 //   finds the object of a record; new_instance does not, since a View result
@@ -38,6 +38,12 @@
 //   collector, which visits and clears the anchor (an ndarray subclass holding
 //   a Ref of itself is a collectable cycle); dealloc destroys the record before
 //   it releases the anchor, so nothing is freed while the record could reach it.
+//   The objects new_instance made are freed here; any other by pybind11.
+// slots: a class's type slots (operators, items, iteration) are declared when
+//   the class is created, before Python derives methods from them; the methods
+//   that stand for them go into the class's dictionary directly
+//   (def_slot_method), since setting them as attributes would point the slots
+//   at Python's generic dispatch through the methods.
 // __class__ refusal: Python lets `x.__class__ = C` change an instance's class
 //   only when both classes free their instances with the same function and
 //   their layouts agree, which every pybind11 class of equal size would. Each
