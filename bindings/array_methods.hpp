@@ -14,7 +14,7 @@
 #include <string>
 
 #include "dtype_like.hpp"
-#include "instances.hpp"
+#include "object/layout.hpp"
 #include "numpy_interop.hpp"
 #include "numpy_protocols.hpp"
 #include "operators.hpp"
@@ -171,9 +171,9 @@ void register_computed_methods(Class& cls) {
         "The elements rounded to the given number of decimals, as ndarray.round.");
     cls.def(
         "clip",
-        [](const Array& a, const py::object& min, const py::object& max, const py::object& out,
+        [](SelfOf<Array> self, const py::object& min, const py::object& max, const py::object& out,
            const py::kwargs& kwargs) {
-            return ObjectOf<Owner>{clip_method(a, object_of_record(a), min, max, out, kwargs)};
+            return ObjectOf<Owner>{clip_method(*self, self.object, min, max, out, kwargs)};
         },
         py::arg("min") = py::none(), py::arg("max") = py::none(), py::arg("out") = py::none(),
         "The elements limited to [min, max], as ndarray.clip.");

@@ -18,8 +18,7 @@ py::object numpy_dtype_of(tavrel::DType t) {
 }
 
 tavrel::DType dtype_from_dtype_like(const py::handle& obj) {
-    py::detail::make_caster<tavrel::DType> member;
-    if (member.load(obj, false)) return py::detail::cast_op<tavrel::DType>(member);
+    if (const auto member = load_as<tavrel::DType>(obj, false)) return *member;
     // The object's text names what was given, unless it is long (an array, a
     // list of types): then its class does.
     auto unsupported = [&] {

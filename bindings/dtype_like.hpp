@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "object/conversions.hpp"
 #include "tavrel/array.hpp"
 
 namespace pytavrel {
@@ -26,24 +27,3 @@ struct DTypeLike {
 };
 
 }  // namespace pytavrel
-
-namespace pybind11::detail {
-
-template <>
-struct type_caster<pytavrel::DTypeLike> {
-    PYBIND11_TYPE_CASTER(pytavrel::DTypeLike, make_caster<tavrel::DType>::name +
-                                                  const_name(" | numpy.dtype[typing.Any] | type | str"));
-
-    // What names no element type raises dtype_from_dtype_like's own
-    // "Unsupported type: ...!", as do errors of the object's hooks.
-    bool load(handle src, bool) {
-        value.value = pytavrel::dtype_from_dtype_like(src);
-        return true;
-    }
-
-    static handle cast(const pytavrel::DTypeLike& src, return_value_policy policy, handle parent) {
-        return make_caster<tavrel::DType>::cast(src.value, policy, parent);
-    }
-};
-
-}  // namespace pybind11::detail

@@ -12,30 +12,6 @@ namespace pytavrel {
 
 namespace {
 
-// A Python object that signatures annotate as Text: the types of NumPy's dtype
-// attributes, which pybind11 has no names for.
-template <py::typing::StringLiteral Text>
-class Annotated : public py::object {
-    PYBIND11_OBJECT_DEFAULT(Annotated, py::object, PyObject_Type)
-};
-
-}  // namespace
-
-}  // namespace pytavrel
-
-namespace pybind11::detail {
-
-template <pybind11::typing::StringLiteral Text>
-struct handle_type_name<pytavrel::Annotated<Text>> {
-    static constexpr auto name = const_name(Text.name);
-};
-
-}  // namespace pybind11::detail
-
-namespace pytavrel {
-
-namespace {
-
 // The main interpreter's members, indexed by value, held for the life of the process.
 PyObject* main_members[tavrel::kDTypeCount] = {};
 
@@ -73,8 +49,7 @@ void def_numpy_attribute(const py::object& cls, const char* name) {
 // that is the member's own name; else equal to what its NumPy dtype is equal
 // to (the dtype itself, its scalar type, its names and codes).
 py::object member_equals(tavrel::DType self, const py::object& other) {
-    py::detail::make_caster<tavrel::DType> member;
-    if (member.load(other, false)) return py::bool_(py::detail::cast_op<tavrel::DType>(member) == self);
+    if (const auto member = load_as<tavrel::DType>(other, false)) return py::bool_(*member == self);
     if (PyUnicode_Check(other.ptr()) &&
         PyUnicode_CompareWithASCIIString(other.ptr(), tavrel::to_string(self).c_str()) == 0)
         return py::bool_(true);

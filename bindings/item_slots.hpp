@@ -1,9 +1,9 @@
 // Direct type slots for the small calls: Python's a[key], a[key] = value,
 // iter(a) and len(a), and reading shape, ndim, size and dtype, reach the
 // bodies without pybind11's method dispatch (argument loading, overload
-// resolution), which costs more than the work. The registered __getitem__,
-// __setitem__, __iter__ and __len__ stay for explicit calls; the slots run
-// the same bodies.
+// resolution), which costs more than the work. The slots are declared when
+// the class is created; the methods __getitem__, __setitem__, __iter__ and
+// __len__ serve explicit calls and run the same bodies.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -15,7 +15,7 @@
 #include "dtype_like.hpp"
 #include "dtype_members.hpp"
 #include "indexing.hpp"
-#include "instances.hpp"
+#include "object/layout.hpp"
 #include "iteration.hpp"
 
 namespace pytavrel {
@@ -38,16 +38,17 @@ std::int64_t length_of(const Array& a) {
 
 template <class Array>
 struct ItemSlots {
-    static inline objobjargproc inherited_ass_subscript = nullptr;
-
     static PyObject* subscript(PyObject* self, PyObject* key) {
         return python_call([&] { return getitem(record_of<Array>(self), self, key).release().ptr(); },
                            static_cast<PyObject*>(nullptr));
     }
 
     static int ass_subscript(PyObject* self, PyObject* key, PyObject* value) {
-        // Deletion keeps the behaviour of the class as registered.
-        if (value == nullptr) return inherited_ass_subscript(self, key, value);
+        // The classes have no __delitem__: deletion fails as Python's lookup of it does.
+        if (value == nullptr) {
+            PyErr_SetString(PyExc_AttributeError, "__delitem__");
+            return -1;
+        }
         return python_call(
             [&] {
                 setitem(record_of<Array>(self), key, value);
@@ -106,17 +107,14 @@ struct AttributeSlots {
 };
 
 // Points the class's item, iteration and length slots at the direct bodies.
-template <class Array, class Class>
-void install_item_slots(Class& cls) {
+template <class Array>
+void declare_item_slots(PyTypeObject* type) {
     using Slots = ItemSlots<Array>;
-    auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
-    Slots::inherited_ass_subscript = type->tp_as_mapping->mp_ass_subscript;
     type->tp_as_mapping->mp_subscript = &Slots::subscript;
     type->tp_as_mapping->mp_ass_subscript = &Slots::ass_subscript;
     type->tp_iter = &Slots::iter;
     type->tp_as_sequence->sq_length = &Slots::length;
     type->tp_as_mapping->mp_length = &Slots::length;
-    PyType_Modified(type);
 }
 
 // Sets the class's attribute `name` to its getset descriptor (where the

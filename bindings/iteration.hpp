@@ -7,8 +7,7 @@
 
 #include "argument_errors.hpp"
 #include "indexing.hpp"
-#include "instances.hpp"
-#include "lifetime.hpp"
+#include "object/layout.hpp"
 
 namespace pytavrel {
 
@@ -34,6 +33,17 @@ PyObject* next_view(PyObject* self) {
     return view_object(std::move(item), root).release().ptr();
 }
 
+template <class View>
+PyObject* iterator_next(PyObject* self) noexcept {
+    return python_call([self] { return next_view<View>(self); }, static_cast<PyObject*>(nullptr));
+}
+
+template <class View>
+void declare_iterator_slots(PyTypeObject* type) {
+    type->tp_iter = PyObject_SelfIter;
+    type->tp_iternext = &iterator_next<View>;
+}
+
 // The iterator class for the Views of one layout: named "iterator" and not a
 // module attribute, as the iterators pybind11 makes. Its anchor is the memory
 // root of the array it walks, and every View it yields anchors on that root.
@@ -41,23 +51,18 @@ PyObject* next_view(PyObject* self) {
 // registered __next__ runs the same body for explicit calls.
 template <class View>
 void register_view_iterator() {
-    py::class_<ViewIterator<View>, py::smart_holder> cls(py::handle(), "iterator", py::module_local(),
-                                                      anchored_class<ViewIterator<View>>(sizeof(ViewIterator<View>)));
-    cls.def("__iter__", [](const py::object& self) { return self; });
-    cls.def("__next__", [](const py::object& self) {
+    using Iterator = ViewIterator<View>;
+    PyClass<Iterator> cls(py::handle(), "iterator", py::module_local(),
+                          anchored_class<Iterator>(sizeof(Iterator), &declare_iterator_slots<View>));
+    def_slot_method(cls, "__iter__", [](const py::object& self) { return self; });
+    def_slot_method(cls, "__next__", [](const py::object& self) {
         PyObject* item = next_view<View>(self.ptr());
         if (item == nullptr) throw py::stop_iteration();
         return py::reinterpret_steal<py::object>(item);
     });
-    RegisteredClass<ViewIterator<View>>::remember();
+    RegisteredClass<Iterator>::remember();
     // Not a module attribute, so the module's pass over its classes does not see it.
     route_argument_errors(cls);
-    auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
-    type->tp_iter = PyObject_SelfIter;
-    type->tp_iternext = [](PyObject* self) noexcept {
-        return python_call([self] { return next_view<View>(self); }, static_cast<PyObject*>(nullptr));
-    };
-    PyType_Modified(type);
 }
 
 // An iterator over a, whose Python object is self.

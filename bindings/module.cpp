@@ -11,7 +11,7 @@
 
 #include "argument_errors.hpp"
 #include "dtype_members.hpp"
-#include "lifetime.hpp"
+#include "object/layout.hpp"
 #include "register_array.hpp"
 #include "tavrel/threads.hpp"
 
@@ -46,9 +46,9 @@ using VectorFields = std::vector<std::pair<const char*, C V::*>>;
 
 // Vector elements are values: equal when every component is, shown by their components.
 template <class V, class C>
-py::class_<V, py::smart_holder> register_vector(py::module_& m, const char* name, const char* doc,
+PyClass<V> register_vector(py::module_& m, const char* name, const char* doc,
                                                  const VectorFields<V, C>& fields) {
-    py::class_<V, py::smart_holder> cls(m, name, doc, record_class<V>());
+    PyClass<V> cls(m, name, doc, record_class<V>());
     for (const auto& [field, member] : fields) cls.def_readwrite(field, member);
     auto equal = [fields](const V& a, const V& b) {
         return std::ranges::all_of(fields, [&](const auto& f) { return a.*(f.second) == b.*(f.second); });

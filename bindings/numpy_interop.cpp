@@ -56,16 +56,12 @@ bool byte_span_fits(const NdarrayInfo& info) {
 }  // namespace
 
 tavrel::DType pydtype_to_dtype(py::handle dtype) {
-    auto& api = py::detail::npy_api::get();
     // Equivalence, not identity: an unpickled descriptor, one with metadata or
     // np.longlong describes the same elements as the built-in one, while a
     // byte-swapped or structured descriptor does not.
     for (const auto& row : kInbound) {
         if (!dtype) break;
-        PyObject* descr = api.PyArray_DescrFromType_(row.type_number);
-        const bool same = descr && api.PyArray_EquivTypes_(descr, dtype.ptr());
-        Py_XDECREF(descr);
-        if (same) return row.dtype;
+        if (numpy_type_equivalent(row.type_number, dtype)) return row.dtype;
     }
     std::string text = "<NULL>";
     if (dtype) text = py::str(dtype).cast<std::string>();
@@ -129,7 +125,7 @@ std::vector<NdarrayInfo> inspect_ndarray_list(const py::tuple& items) {
 
 void register_vector_dtypes() {
     // The registry is shared by the extension modules of the process; register only once.
-    if (py::detail::get_numpy_internals().get_type_info(typeid(tavrel::Float2), false)) return;
+    if (vector_dtypes_registered()) return;
     PYBIND11_NUMPY_DTYPE(tavrel::Float2, x, y);
     PYBIND11_NUMPY_DTYPE(tavrel::Float3, x, y, z);
     PYBIND11_NUMPY_DTYPE(tavrel::Float4, x, y, z, w);

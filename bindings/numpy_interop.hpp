@@ -8,20 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "array_caster.hpp"
+#include "object/conversions.hpp"
+#include "object/layout.hpp"
 #include "tavrel/array.hpp"
-
-namespace pybind11::detail {
-
-// Half-precision elements are NumPy's float16 (type number 23, NPY_HALF).
-template <>
-struct npy_format_descriptor<tavrel::Half> {
-    static constexpr auto name = const_name("numpy.float16");
-    static constexpr int value = 23;
-    static pybind11::dtype dtype() { return pybind11::dtype(value); }
-};
-
-}  // namespace pybind11::detail
 
 namespace pytavrel {
 

@@ -9,7 +9,7 @@
 
 #include "dtype_like.hpp"
 #include "index_key.hpp"
-#include "instances.hpp"
+#include "object/layout.hpp"
 #include "numpy_interop.hpp"
 #include "reductions.hpp"
 

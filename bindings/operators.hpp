@@ -8,10 +8,12 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/typing.h>
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
+#include <utility>
 
-#include "instances.hpp"
-#include "lifetime.hpp"
+#include "object/layout.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/array.hpp"
 
@@ -80,19 +82,94 @@ py::object inplace_operator(Array& self, py::handle self_object, py::handle othe
     return py::reinterpret_borrow<py::object>(self_object);
 }
 
-// The number slots of a class: Python's x + y, x += y and -x reach the bodies
-// directly, without looking up the method and pybind11's dispatch. Python
-// calls the slot of the right operand's class only when that class differs
-// and the left one's slot gave NotImplemented (or the right operand's class
-// derives from the left one's): the reflected form.
+// The operator table: each row names an operator's method (and reflected
+// method), the number slot Python's syntax calls, if any, and the operation
+// its body runs. declare_operator_slots sets the slots when the class is
+// created; register_operators defines the methods in the table's order, which
+// serve explicit calls and signatures, without touching the slots.
+// Comparisons and ** (whose slot takes a modulus) have no slot of their own
+// here: Python derives theirs from the methods. The signatures name the
+// result's class: the Owner of the layout for binary forms, the class itself
+// for in-place forms (NotImplemented aside, which type checkers read as "try
+// the other operand").
 using NumberSlot = binaryfunc PyNumberMethods::*;
+using UnarySlot = unaryfunc PyNumberMethods::*;
 
-template <class Array, tavrel::BinOp op, NumberSlot slot>
+enum class OperatorForm { binary, inplace, unary, divmod };
+
+struct OperatorRow {
+    OperatorForm form;
+    const char* name;
+    const char* reflected_name = nullptr;
+    NumberSlot slot = nullptr;
+    UnarySlot unary_slot = nullptr;
+    tavrel::BinOp op = tavrel::BinOp::add;
+    tavrel::UnaryOp unary_op = tavrel::UnaryOp::negative;
+
+    constexpr bool has_slot() const { return slot != nullptr || unary_slot != nullptr; }
+};
+
+constexpr OperatorRow binary_row(const char* name, const char* reflected_name, NumberSlot slot, tavrel::BinOp op) {
+    return {OperatorForm::binary, name, reflected_name, slot, nullptr, op};
+}
+
+constexpr OperatorRow inplace_row(const char* name, NumberSlot slot, tavrel::BinOp op) {
+    return {OperatorForm::inplace, name, nullptr, slot, nullptr, op};
+}
+
+constexpr OperatorRow unary_row(const char* name, UnarySlot slot, tavrel::UnaryOp op) {
+    return {OperatorForm::unary, name, nullptr, nullptr, slot, tavrel::BinOp::add, op};
+}
+
+inline constexpr OperatorRow kOperators[] = {
+    binary_row("__add__", "__radd__", &PyNumberMethods::nb_add, tavrel::BinOp::add),
+    binary_row("__sub__", "__rsub__", &PyNumberMethods::nb_subtract, tavrel::BinOp::sub),
+    binary_row("__mul__", "__rmul__", &PyNumberMethods::nb_multiply, tavrel::BinOp::mul),
+    binary_row("__truediv__", "__rtruediv__", &PyNumberMethods::nb_true_divide, tavrel::BinOp::div),
+    inplace_row("__iadd__", &PyNumberMethods::nb_inplace_add, tavrel::BinOp::add),
+    inplace_row("__isub__", &PyNumberMethods::nb_inplace_subtract, tavrel::BinOp::sub),
+    inplace_row("__imul__", &PyNumberMethods::nb_inplace_multiply, tavrel::BinOp::mul),
+    inplace_row("__itruediv__", &PyNumberMethods::nb_inplace_true_divide, tavrel::BinOp::div),
+    binary_row("__eq__", "__req__", nullptr, tavrel::BinOp::eq),
+    binary_row("__ne__", "__rne__", nullptr, tavrel::BinOp::ne),
+    binary_row("__lt__", "__rlt__", nullptr, tavrel::BinOp::lt),
+    binary_row("__le__", "__rle__", nullptr, tavrel::BinOp::le),
+    binary_row("__gt__", "__rgt__", nullptr, tavrel::BinOp::gt),
+    binary_row("__ge__", "__rge__", nullptr, tavrel::BinOp::ge),
+    binary_row("__and__", "__rand__", &PyNumberMethods::nb_and, tavrel::BinOp::logical_and),
+    binary_row("__or__", "__ror__", &PyNumberMethods::nb_or, tavrel::BinOp::logical_or),
+    inplace_row("__iand__", &PyNumberMethods::nb_inplace_and, tavrel::BinOp::bit_and),
+    inplace_row("__ior__", &PyNumberMethods::nb_inplace_or, tavrel::BinOp::bit_or),
+    unary_row("__neg__", &PyNumberMethods::nb_negative, tavrel::UnaryOp::negative),
+    unary_row("__pos__", &PyNumberMethods::nb_positive, tavrel::UnaryOp::positive),
+    unary_row("__abs__", &PyNumberMethods::nb_absolute, tavrel::UnaryOp::absolute),
+    unary_row("__invert__", &PyNumberMethods::nb_invert, tavrel::UnaryOp::invert),
+    binary_row("__pow__", "__rpow__", nullptr, tavrel::BinOp::pow),
+    binary_row("__floordiv__", "__rfloordiv__", &PyNumberMethods::nb_floor_divide, tavrel::BinOp::floor_div),
+    binary_row("__mod__", "__rmod__", &PyNumberMethods::nb_remainder, tavrel::BinOp::mod),
+    // divmod(x, y) as NumPy's: the pair (x // y, x % y).
+    {OperatorForm::divmod, "__divmod__", "__rdivmod__"},
+    binary_row("__xor__", "__rxor__", &PyNumberMethods::nb_xor, tavrel::BinOp::bit_xor),
+    binary_row("__lshift__", "__rlshift__", &PyNumberMethods::nb_lshift, tavrel::BinOp::lshift),
+    binary_row("__rshift__", "__rrshift__", &PyNumberMethods::nb_rshift, tavrel::BinOp::rshift),
+    inplace_row("__ipow__", nullptr, tavrel::BinOp::pow),
+    inplace_row("__ifloordiv__", &PyNumberMethods::nb_inplace_floor_divide, tavrel::BinOp::floor_div),
+    inplace_row("__imod__", &PyNumberMethods::nb_inplace_remainder, tavrel::BinOp::mod),
+    inplace_row("__ixor__", &PyNumberMethods::nb_inplace_xor, tavrel::BinOp::bit_xor),
+    inplace_row("__ilshift__", &PyNumberMethods::nb_inplace_lshift, tavrel::BinOp::lshift),
+    inplace_row("__irshift__", &PyNumberMethods::nb_inplace_rshift, tavrel::BinOp::rshift),
+};
+
+// Python calls the slot of the left operand's class first, and the slot of
+// the right operand's class when that one differs and the left one gave
+// NotImplemented (or first, when the right operand's class derives from the
+// left one's). The operand of this class is self; when both are, the left
+// one is, and the form is the forward one.
+template <class Array, tavrel::BinOp op>
 PyObject* binary_slot(PyObject* left, PyObject* right) noexcept {
     return python_call(
         [&] {
-            const PyNumberMethods* left_number = Py_TYPE(left)->tp_as_number;
-            const bool forward = left_number != nullptr && left_number->*slot == &binary_slot<Array, op, slot>;
+            const bool forward = RegisteredClass<Array>::has_instance(left);
             PyObject* self = forward ? left : right;
             return binary_operator(record_of<Array>(self), forward ? right : left, op, !forward).release().ptr();
         },
@@ -115,100 +192,71 @@ PyObject* unary_slot(PyObject* self) noexcept {
                        static_cast<PyObject*>(nullptr));
 }
 
-template <class Array, class Function>
-void set_number_slot(py::class_<Array, py::smart_holder>& cls, Function PyNumberMethods::*slot, Function body) {
-    auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
-    type->tp_as_number->*slot = body;
-    PyType_Modified(type);
-}
-
-// The registered methods serve explicit calls and signatures; where a number
-// slot is given, Python's operator syntax reaches the same body through it.
-// Comparisons and ** (whose slot takes a modulus) keep the slots Python
-// derives. The signatures name the result's class: the Owner of the layout for
-// binary forms, the class itself for in-place forms (NotImplemented aside,
-// which type checkers read as "try the other operand").
-template <tavrel::BinOp op, NumberSlot slot = nullptr, class Array>
-void def_binary_operator(py::class_<Array, py::smart_holder>& cls, const char* name, const char* reflected_name) {
-    using Result = ObjectOf<typename Array::Owner>;
-    cls.def(name, [](const Array& a, const py::object& other) { return Result{binary_operator(a, other, op, false)}; },
-            py::is_operator());
-    cls.def(reflected_name,
-            [](const Array& a, const py::object& other) { return Result{binary_operator(a, other, op, true)}; },
-            py::is_operator());
-    if constexpr (slot != nullptr) set_number_slot(cls, slot, &binary_slot<Array, op, slot>);
-}
-
-template <tavrel::BinOp op, NumberSlot slot = nullptr, class Array>
-void def_inplace_operator(py::class_<Array, py::smart_holder>& cls, const char* name) {
-    cls.def(
-        name,
-        [](Array& a, const py::object& other) { return ObjectOf<Array>{inplace_operator(a, object_of_record(a), other, op)}; },
-        py::is_operator());
-    if constexpr (slot != nullptr) set_number_slot(cls, slot, &inplace_slot<Array, op>);
-}
-
-template <tavrel::UnaryOp op, unaryfunc PyNumberMethods::*slot, class Array>
-void def_unary_operator(py::class_<Array, py::smart_holder>& cls, const char* name) {
-    using Result = ObjectOf<typename Array::Owner>;
-    cls.def(name, [](const Array& a) { return Result{new_instance(a.unary(op))}; }, py::is_operator());
-    set_number_slot(cls, slot, &unary_slot<Array, op>);
-}
-
-// divmod(x, y) as NumPy's: the pair (x // y, x % y).
 template <class Array>
-void def_divmod_operator(py::class_<Array, py::smart_holder>& cls) {
+void declare_operator_slots(PyTypeObject* type) {
+    PyNumberMethods* number = type->tp_as_number;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        const auto declare_row = [&]<std::size_t row>() {
+            constexpr OperatorRow operation = kOperators[row];
+            if constexpr (operation.form == OperatorForm::binary && operation.slot != nullptr)
+                number->*operation.slot = &binary_slot<Array, operation.op>;
+            else if constexpr (operation.form == OperatorForm::inplace && operation.slot != nullptr)
+                number->*operation.slot = &inplace_slot<Array, operation.op>;
+            else if constexpr (operation.form == OperatorForm::unary)
+                number->*operation.unary_slot = &unary_slot<Array, operation.unary_op>;
+        };
+        (declare_row.template operator()<I>(), ...);
+    }(std::make_index_sequence<std::size(kOperators)>());
+}
+
+// Defines an operator's method: directly in the class's dictionary where the
+// row has a slot (which the method must not replace), as any method otherwise.
+template <class Array, class Body>
+void def_operator_method(PyClass<Array>& cls, const char* name, bool has_slot, Body body) {
+    if (has_slot) def_slot_method(cls, name, std::move(body), py::is_operator());
+    else cls.def(name, std::move(body), py::is_operator());
+}
+
+template <class Array, std::size_t row>
+void def_operator_row(PyClass<Array>& cls) {
     using Owner = typename Array::Owner;
-    using Result = py::typing::Tuple<Owner, Owner>;
-    auto pair = [](const Array& a, const py::object& other, bool reflected) {
-        py::object quotient = binary_operator(a, other, tavrel::BinOp::floor_div, reflected);
-        if (quotient.is(py::handle(Py_NotImplemented))) return py::reinterpret_steal<Result>(quotient.release());
-        py::object remainder = binary_operator(a, other, tavrel::BinOp::mod, reflected);
-        return py::reinterpret_steal<Result>(py::make_tuple(quotient, remainder).release());
-    };
-    cls.def("__divmod__", [pair](const Array& a, const py::object& other) { return pair(a, other, false); },
-            py::is_operator());
-    cls.def("__rdivmod__", [pair](const Array& a, const py::object& other) { return pair(a, other, true); },
-            py::is_operator());
+    using Result = ObjectOf<Owner>;
+    constexpr OperatorRow operation = kOperators[row];
+    if constexpr (operation.form == OperatorForm::binary) {
+        def_operator_method(cls, operation.name, operation.has_slot(), [](const Array& a, const py::object& other) {
+            return Result{binary_operator(a, other, kOperators[row].op, false)};
+        });
+        def_operator_method(cls, operation.reflected_name, operation.has_slot(),
+                            [](const Array& a, const py::object& other) {
+                                return Result{binary_operator(a, other, kOperators[row].op, true)};
+                            });
+    } else if constexpr (operation.form == OperatorForm::inplace) {
+        def_operator_method(cls, operation.name, operation.has_slot(), [](SelfOf<Array> self, const py::object& other) {
+            return ObjectOf<Array>{inplace_operator(const_cast<Array&>(*self), self.object, other, kOperators[row].op)};
+        });
+    } else if constexpr (operation.form == OperatorForm::unary) {
+        def_operator_method(cls, operation.name, operation.has_slot(),
+                            [](const Array& a) { return Result{new_instance(a.unary(kOperators[row].unary_op))}; });
+    } else {
+        using Pair = py::typing::Tuple<Owner, Owner>;
+        auto pair = [](const Array& a, const py::object& other, bool reflected) {
+            py::object quotient = binary_operator(a, other, tavrel::BinOp::floor_div, reflected);
+            if (quotient.is(py::handle(Py_NotImplemented))) return py::reinterpret_steal<Pair>(quotient.release());
+            py::object remainder = binary_operator(a, other, tavrel::BinOp::mod, reflected);
+            return py::reinterpret_steal<Pair>(py::make_tuple(quotient, remainder).release());
+        };
+        cls.def(operation.name, [pair](const Array& a, const py::object& other) { return pair(a, other, false); },
+                py::is_operator());
+        cls.def(operation.reflected_name,
+                [pair](const Array& a, const py::object& other) { return pair(a, other, true); }, py::is_operator());
+    }
 }
 
-// The operators that came after the first table: unary forms, and the power,
-// floor division, remainder, divmod, exclusive-or and shift groups.
 template <class Array>
-void register_more_operators(py::class_<Array, py::smart_holder>& cls) {
-    using tavrel::BinOp;
-    using tavrel::UnaryOp;
-    def_unary_operator<UnaryOp::negative, &PyNumberMethods::nb_negative>(cls, "__neg__");
-    def_unary_operator<UnaryOp::positive, &PyNumberMethods::nb_positive>(cls, "__pos__");
-    def_unary_operator<UnaryOp::absolute, &PyNumberMethods::nb_absolute>(cls, "__abs__");
-    def_unary_operator<UnaryOp::invert, &PyNumberMethods::nb_invert>(cls, "__invert__");
-    def_binary_operator<BinOp::pow>(cls, "__pow__", "__rpow__");
-    def_binary_operator<BinOp::floor_div, &PyNumberMethods::nb_floor_divide>(cls, "__floordiv__", "__rfloordiv__");
-    def_binary_operator<BinOp::mod, &PyNumberMethods::nb_remainder>(cls, "__mod__", "__rmod__");
-    def_divmod_operator(cls);
-    def_binary_operator<BinOp::bit_xor, &PyNumberMethods::nb_xor>(cls, "__xor__", "__rxor__");
-    def_binary_operator<BinOp::lshift, &PyNumberMethods::nb_lshift>(cls, "__lshift__", "__rlshift__");
-    def_binary_operator<BinOp::rshift, &PyNumberMethods::nb_rshift>(cls, "__rshift__", "__rrshift__");
-    def_inplace_operator<BinOp::pow>(cls, "__ipow__");
-    def_inplace_operator<BinOp::floor_div, &PyNumberMethods::nb_inplace_floor_divide>(cls, "__ifloordiv__");
-    def_inplace_operator<BinOp::mod, &PyNumberMethods::nb_inplace_remainder>(cls, "__imod__");
-    def_inplace_operator<BinOp::bit_xor, &PyNumberMethods::nb_inplace_xor>(cls, "__ixor__");
-    def_inplace_operator<BinOp::lshift, &PyNumberMethods::nb_inplace_lshift>(cls, "__ilshift__");
-    def_inplace_operator<BinOp::rshift, &PyNumberMethods::nb_inplace_rshift>(cls, "__irshift__");
+void register_operators(PyClass<Array>& cls) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (def_operator_row<Array, I>(cls), ...);
+    }(std::make_index_sequence<std::size(kOperators)>());
 }
 
 }  // namespace pytavrel
-
-namespace pybind11::detail {
-
-template <>
-struct type_caster<pytavrel::AssignedValue> {
-    PYBIND11_TYPE_CASTER(pytavrel::AssignedValue, make_caster<tavrel::Scalar>::name);
-
-    bool load(handle src, bool convert) {
-        value.numpy_number = pytavrel::numpy_number_value(src, value.value);
-        return value.numpy_number || pytavrel::scalar_from_python(src, convert, value.value);
-    }
-};
-
-}  // namespace pybind11::detail

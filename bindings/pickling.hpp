@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "shape_caster.hpp"
@@ -33,11 +34,11 @@ py::tuple pickle_state(const Array& a) {
 // TypeError naming the part and what it must be.
 template <class T>
 T state_part(const py::tuple& state, std::size_t index, const char* part, const char* expected) {
-    py::detail::make_caster<T> caster;
-    if (!caster.load(state[index], false))
+    std::optional<T> value = load_as<T>(state[index], false);
+    if (!value)
         throw py::type_error(std::string("pickled state: the ") + part + " must be " + expected + ", not " +
                              Py_TYPE(state[index].ptr())->tp_name);
-    return py::detail::cast_op<T>(std::move(caster));
+    return std::move(*value);
 }
 
 template <class Owner>

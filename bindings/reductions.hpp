@@ -8,8 +8,7 @@
 
 #include <optional>
 
-#include "instances.hpp"
-#include "lifetime.hpp"
+#include "object/layout.hpp"
 #include "numpy_interop.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/array.hpp"

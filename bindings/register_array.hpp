@@ -12,13 +12,12 @@
 #include <string>
 #include <type_traits>
 
-#include "array_caster.hpp"
+#include "object/layout.hpp"
 #include "array_methods.hpp"
 #include "dtype_like.hpp"
 #include "indexing.hpp"
 #include "item_slots.hpp"
 #include "iteration.hpp"
-#include "lifetime.hpp"
 #include "numpy_interop.hpp"
 #include "numpy_protocols.hpp"
 #include "operators.hpp"
@@ -34,7 +33,14 @@ namespace pytavrel {
 namespace py = pybind11;
 
 template <class Array>
-using PyArrayClass = py::class_<Array, py::smart_holder>;
+using PyArrayClass = PyClass<Array>;
+
+// The type slots of an array class, declared when it is created.
+template <class Array>
+void declare_array_slots(PyTypeObject* type) {
+    declare_item_slots<Array>(type);
+    declare_operator_slots<Array>(type);
+}
 
 template <class Array>
 void register_common_array_methods(PyArrayClass<Array>& cls) {
@@ -44,8 +50,8 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     cls.def("__repr__", &Array::repr, py::is_operator());
     def_attribute_slot<Array>(cls, "shape");
     cls.def_property_readonly("strides", [](const Array& a) { return axis_tuple(a, a.strides); });
-    cls.def("__len__", &length_of<Array>);
-    cls.def("__iter__", [](const Array& a) { return iterate(a, object_of_record(a)); });
+    def_slot_method(cls, "__len__", &length_of<Array>);
+    def_slot_method(cls, "__iter__", [](SelfOf<Array> self) { return iterate(*self, self.object); });
     def_attribute_slot<Array>(cls, "size");
     def_attribute_slot<Array>(cls, "ndim");
     cls.def_property_readonly("itemsize", &Array::itemsize, "The size in bytes of a single item in the array type.");
@@ -54,30 +60,34 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     def_attribute_slot<Array>(cls, "__numpy_dtype__");
     cls.def_property_readonly("is_contiguous", &Array::is_contiguous, "Check if the underlying data is contiguous");
     cls.def(
-        "squeeze", [](const Array& a) { return ObjectOf<View>{view_object(a.squeeze(), object_of_record(a))}; },
+        "squeeze", [](SelfOf<Array> self) { return ObjectOf<View>{view_object(self->squeeze(), self.object)}; },
         "Collapse and remove all axes of length 1.");
     // As NumPy's astype, copy=False hands back the array itself when it already has the type.
     using AstypeResult =
         std::conditional_t<std::is_same_v<Array, Owner>, ObjectOf<Owner>, ObjectOfEither<Owner, Array>>;
     cls.def(
         "astype",
-        [](const Array& a, DTypeLike dtype, bool copy) {
-            if (!copy && dtype.value == a.dtype()) return AstypeResult{object_of_record(a)};
-            return AstypeResult{py::cast(a.astype(dtype.value))};
+        [](SelfOf<Array> self, DTypeLike dtype, bool copy) {
+            if (!copy && dtype.value == self->dtype())
+                return AstypeResult{py::reinterpret_borrow<py::object>(self.object)};
+            return AstypeResult{new_instance(self->astype(dtype.value))};
         },
         py::arg("dtype"), py::arg("copy") = true, "Convert an Tavrel* to the specified data type.");
     cls.def(
-        "view", [](const Array& a) { return ObjectOf<View>{view_object(a.view(), object_of_record(a))}; },
+        "view", [](SelfOf<Array> self) { return ObjectOf<View>{view_object(self->view(), self.object)}; },
         "Convert the array to a *View type for use in view-only APIs (like kernels).");
-    cls.def(
-        "__getitem__",
-        [](const Array& a, const py::object& key) {
-            return ObjectOfEither<tavrel::Scalar, View, Owner>{getitem(a, object_of_record(a), key)};
+    def_slot_method(
+        cls, "__getitem__",
+        [](SelfOf<Array> self, const py::object& key) {
+            return ObjectOfEither<tavrel::Scalar, View, Owner>{getitem(*self, self.object, key)};
         },
         py::is_operator());
-    cls.def(
-        "__setitem__", [](const Array& a, const py::object& key, const py::object& value) { setitem(a, key, value); },
+    def_slot_method(
+        cls, "__setitem__",
+        [](const Array& a, const py::object& key, const py::object& value) { setitem(a, key, value); },
         py::is_operator());
+    // Python derives __delitem__ from the item assignment slot; the classes have none.
+    remove_from_class_dict(cls, "__delitem__");
     cls.def("fill", &fill_with<Array>, "Broadcast a scalar value into an array.");
     cls.def(
         "to_host",
@@ -95,24 +105,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     register_computed_methods<Array>(cls);
     register_view_methods<Array>(cls);
 
-    def_binary_operator<tavrel::BinOp::add, &PyNumberMethods::nb_add>(cls, "__add__", "__radd__");
-    def_binary_operator<tavrel::BinOp::sub, &PyNumberMethods::nb_subtract>(cls, "__sub__", "__rsub__");
-    def_binary_operator<tavrel::BinOp::mul, &PyNumberMethods::nb_multiply>(cls, "__mul__", "__rmul__");
-    def_binary_operator<tavrel::BinOp::div, &PyNumberMethods::nb_true_divide>(cls, "__truediv__", "__rtruediv__");
-    def_inplace_operator<tavrel::BinOp::add, &PyNumberMethods::nb_inplace_add>(cls, "__iadd__");
-    def_inplace_operator<tavrel::BinOp::sub, &PyNumberMethods::nb_inplace_subtract>(cls, "__isub__");
-    def_inplace_operator<tavrel::BinOp::mul, &PyNumberMethods::nb_inplace_multiply>(cls, "__imul__");
-    def_inplace_operator<tavrel::BinOp::div, &PyNumberMethods::nb_inplace_true_divide>(cls, "__itruediv__");
-    def_binary_operator<tavrel::BinOp::eq>(cls, "__eq__", "__req__");
-    def_binary_operator<tavrel::BinOp::ne>(cls, "__ne__", "__rne__");
-    def_binary_operator<tavrel::BinOp::lt>(cls, "__lt__", "__rlt__");
-    def_binary_operator<tavrel::BinOp::le>(cls, "__le__", "__rle__");
-    def_binary_operator<tavrel::BinOp::gt>(cls, "__gt__", "__rgt__");
-    def_binary_operator<tavrel::BinOp::ge>(cls, "__ge__", "__rge__");
-    def_binary_operator<tavrel::BinOp::logical_and, &PyNumberMethods::nb_and>(cls, "__and__", "__rand__");
-    def_binary_operator<tavrel::BinOp::logical_or, &PyNumberMethods::nb_or>(cls, "__or__", "__ror__");
-    def_inplace_operator<tavrel::BinOp::bit_and, &PyNumberMethods::nb_inplace_and>(cls, "__iand__");
-    def_inplace_operator<tavrel::BinOp::bit_or, &PyNumberMethods::nb_inplace_or>(cls, "__ior__");
+    register_operators(cls);
 
     cls.def(
         "__array__",
@@ -139,9 +132,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
             return array_function(func, types, args, kwargs);
         },
         py::arg("func"), py::arg("types"), py::arg("args"), py::arg("kwargs"));
-    register_more_operators(cls);
     register_pickling<Array>(cls);
-    install_item_slots<Array>(cls);
     // `value in a` as NumPy answers it: whether any element equals value.
     cls.def("__contains__", [](const Array& a, const py::object& value) {
         const py::object equal = binary_operator(a, value, tavrel::BinOp::eq, false);
@@ -161,9 +152,9 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     using Ref = tavrel::ArrayImpl<Layout, tavrel::RefPolicy>;
     using Owner = tavrel::ArrayImpl<Layout, tavrel::OwnerPolicy>;
 
-    PyArrayClass<View> view_cls(m, view_name, anchored_class<View>(sizeof(View)));
-    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class<Ref>());
-    PyArrayClass<Owner> owner_cls(m, owner_name, record_class<Owner>());
+    PyArrayClass<View> view_cls(m, view_name, anchored_class<View>(sizeof(View), &declare_array_slots<View>));
+    PyArrayClass<Ref> ref_cls(m, ref_name, anchored_class<Ref>(0, &declare_array_slots<Ref>));
+    PyArrayClass<Owner> owner_cls(m, owner_name, record_class<Owner>(&declare_array_slots<Owner>));
     RegisteredClass<View>::remember();
     RegisteredClass<Ref>::remember();
     RegisteredClass<Owner>::remember();
@@ -172,23 +163,19 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
 
     // The Ref holds raw addresses: its anchor is the ndarray, or one snapshot
     // (tuple) of the list's items, the same items the record was built from.
-    auto construct_ref = [](py::detail::value_and_holder& v_h, Ref&& record, py::handle sources) {
-        py::detail::initimpl::construct<PyArrayClass<Ref>>(v_h, std::move(record), false);
-        set_anchor(reinterpret_cast<PyObject*>(v_h.inst), sources);
-    };
-    ref_cls.def(
-        "__init__",
-        [construct_ref](py::detail::value_and_holder& v_h, const py::array& data, bool read_only) {
-            construct_ref(v_h, pyarray_to_ref<Layout>(data, read_only), data);
+    def_anchored_constructor<const py::array&, bool>(
+        ref_cls,
+        [](const py::array& data, bool read_only) {
+            return Anchored<Ref>{pyarray_to_ref<Layout>(data, read_only), data};
         },
-        py::detail::is_new_style_constructor(), py::arg("data"), py::arg("read_only") = false);
-    ref_cls.def(
-        "__init__",
-        [construct_ref](py::detail::value_and_holder& v_h, const py::list& data, bool read_only) {
-            const py::tuple items(data);
-            construct_ref(v_h, pylist_to_ref<Layout>(items, read_only), items);
+        py::arg("data"), py::arg("read_only") = false);
+    def_anchored_constructor<const py::list&, bool>(
+        ref_cls,
+        [](const py::list& data, bool read_only) {
+            py::tuple items(data);
+            return Anchored<Ref>{pylist_to_ref<Layout>(items, read_only), std::move(items)};
         },
-        py::detail::is_new_style_constructor(), py::arg("data"), py::arg("read_only") = false);
+        py::arg("data"), py::arg("read_only") = false);
     register_common_array_methods<Ref>(ref_cls);
 
     owner_cls.def(py::init([](const ShapeArg& shape, DTypeLike dtype) {

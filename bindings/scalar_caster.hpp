@@ -6,6 +6,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "object/conversions.hpp"
 #include "tavrel/scalar.hpp"
 
 namespace pytavrel {
@@ -19,24 +20,3 @@ bool scalar_from_python(pybind11::handle obj, bool convert, tavrel::Scalar& out)
 pybind11::object scalar_to_python(const tavrel::Scalar& value);
 
 }  // namespace pytavrel
-
-namespace pybind11::detail {
-
-template <>
-struct type_caster<tavrel::Scalar> {
-    PYBIND11_TYPE_CASTER(tavrel::Scalar,
-                         const_name("bool | str | int | float | complex | ") + make_caster<tavrel::Float2>::name +
-                             const_name(" | ") + make_caster<tavrel::Float3>::name + const_name(" | ") +
-                             make_caster<tavrel::Float4>::name + const_name(" | ") +
-                             make_caster<tavrel::Double2>::name + const_name(" | ") +
-                             make_caster<tavrel::Double3>::name + const_name(" | ") +
-                             make_caster<tavrel::Double4>::name);
-
-    bool load(handle src, bool convert) { return pytavrel::scalar_from_python(src, convert, value); }
-
-    static handle cast(const tavrel::Scalar& src, return_value_policy, handle) {
-        return pytavrel::scalar_to_python(src).release();
-    }
-};
-
-}  // namespace pybind11::detail

@@ -376,3 +376,25 @@ def test_class_swaps_within_one_class_keep_working(base):
         plain.__class__ = slotted
         plain.__class__ = base
         assert type(plain) is base and plain.sum() == 3.0
+
+
+@pytest.mark.parametrize("ref_cls", REFS, ids=lambda c: c.__name__)
+def test_made_objects_take_weak_references_and_are_freed(ref_cls):
+    """Views, iterator steps, iterators and operator results clear their weak references when freed."""
+    frames = [np.arange(12.0).reshape(3, 4) + i for i in range(3)]
+    r = ref_cls(frames)
+    expected = np.stack(frames)[:, ::2]
+    rows = iter(r)
+    made = {"row": r[1], "slice": r[:, ::2], "step": next(rows), "iterator": rows, "sum": r + 1, "view": r.view()}
+    freed = []
+    watchers = [weakref.ref(obj, lambda _, name=name: freed.append(name)) for name, obj in made.items()]
+    assert all(w() is not None for w in watchers)
+    kept = made.pop("slice")
+    del rows
+    made.clear()
+    assert sorted(freed) == sorted(["row", "step", "iterator", "sum", "view"])
+    del r, frames
+    gc.collect()
+    np.testing.assert_array_equal(np.asarray(kept), expected)
+    del kept
+    assert "slice" in freed
