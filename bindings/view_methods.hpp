@@ -31,65 +31,72 @@ void register_view_methods(Class& cls) {
     using View = typename Array::View;
     using Owner = typename Array::Owner;
     using ViewOrOwner = ObjectOfEither<View, Owner>;
-    auto permuted = [](const Array& a, const std::int64_t* order) {
-        return ObjectOf<View>{view_object(a.as_view().permuted(order), object_of_record(a))};
+    auto permuted = [](SelfOf<Array> self, const std::int64_t* order) {
+        const Array& a = *self;
+        return ObjectOf<View>{view_object(a.as_view().permuted(order), self.object)};
     };
     cls.def_property_readonly(
         "T",
-        [permuted](const Array& a) {
+        [permuted](SelfOf<Array> self) {
+            const Array& a = *self;
             std::int64_t order[tavrel::kMaxAxes];
             for (std::int64_t k = 0; k < a.ndim(); ++k) order[k] = a.ndim() - 1 - k;
-            return permuted(a, order);
+            return permuted(self, order);
         },
         "The View with the axes reversed, as ndarray.T.");
     cls.def(
         "transpose",
-        [permuted](const Array& a, const py::args& axes) {
+        [permuted](SelfOf<Array> self, const py::args& axes) {
+            const Array& a = *self;
             std::int64_t order[tavrel::kMaxAxes];
             transpose_order(axes, a.ndim(), order);
-            return permuted(a, order);
+            return permuted(self, order);
         },
         "The View with the axes permuted (reversed when none are given), as ndarray.transpose.");
     cls.def(
         "swapaxes",
-        [permuted](const Array& a, const py::object& axis1, const py::object& axis2) {
+        [permuted](SelfOf<Array> self, const py::object& axis1, const py::object& axis2) {
+            const Array& a = *self;
             std::int64_t order[tavrel::kMaxAxes];
             for (std::int64_t k = 0; k < a.ndim(); ++k) order[k] = k;
             // NumPy checks axis1 first: the order of the two calls decides which error a bad pair reports.
             const std::int64_t first = axis_argument(axis1, a.ndim(), "axis1");
             const std::int64_t second = axis_argument(axis2, a.ndim(), "axis2");
             std::swap(order[first], order[second]);
-            return permuted(a, order);
+            return permuted(self, order);
         },
         py::arg("axis1"), py::arg("axis2"), "The View with two axes interchanged, as ndarray.swapaxes.");
     // The parts of complex elements are Views; a real array is its own real
     // part, and its imaginary part a new read-only Owner of zeros, as in NumPy.
-    auto part = [](const Array& a, bool imaginary) -> py::object {
+    auto part = [](SelfOf<Array> self, bool imaginary) -> py::object {
+        const Array& a = *self;
         if (a.dtype() == tavrel::DType::complex256)
             throw py::type_error("the parts of complex256 elements are extended-precision floats, which no array "
                                  "of this module holds");
         if (tavrel::kind_of(a.dtype()) == tavrel::Kind::complex)
-            return view_object(a.as_view().complex_part(imaginary), object_of_record(a));
-        if (!imaginary) return object_of_record(a);
+            return view_object(a.as_view().complex_part(imaginary), self.object);
+        if (!imaginary) return py::reinterpret_borrow<py::object>(self.object);
         return new_instance(a.as_view().imaginary_zeros());
     };
-    auto set_part = [part](const Array& a, const py::object& value, bool imaginary) {
+    auto set_part = [part](SelfOf<Array> self, const py::object& value, bool imaginary) {
+        const Array& a = *self;
         if (tavrel::kind_of(a.dtype()) != tavrel::Kind::complex && imaginary)
             throw py::type_error("array does not have imaginary part to set");
-        const py::object target = part(a, imaginary);
+        const py::object target = part(self, imaginary);
         if (PyObject_SetItem(target.ptr(), Py_Ellipsis, value.ptr()) < 0) throw py::error_already_set();
     };
     cls.def_property(
-        "real", [part](const Array& a) { return ObjectOfEither<View, Array>{part(a, false)}; },
-        [set_part](const Array& a, const py::object& value) { set_part(a, value, false); },
+        "real", [part](SelfOf<Array> self) { return ObjectOfEither<View, Array>{part(self, false)}; },
+        [set_part](SelfOf<Array> self, const py::object& value) { set_part(self, value, false); },
         "The real parts of the elements, as ndarray.real.");
     cls.def_property(
-        "imag", [part](const Array& a) { return ObjectOfEither<View, Owner>{part(a, true)}; },
-        [set_part](const Array& a, const py::object& value) { set_part(a, value, true); },
+        "imag", [part](SelfOf<Array> self) { return ObjectOfEither<View, Owner>{part(self, true)}; },
+        [set_part](SelfOf<Array> self, const py::object& value) { set_part(self, value, true); },
         "The imaginary parts of the elements, as ndarray.imag.");
     cls.def(
         "reshape",
-        [](const Array& a, const py::args& shape, const std::string& order, const py::object& copy) {
+        [](SelfOf<Array> self, const py::args& shape, const std::string& order, const py::object& copy) {
+            const Array& a = *self;
             if (order != "C")
                 throw py::value_error("order must be 'C' (arrays of this module have no Fortran order)");
             std::int64_t sizes[tavrel::kMaxAxes + 1];
@@ -98,7 +105,7 @@ void register_view_methods(Class& cls) {
             if (always_copy < 0) throw py::error_already_set();
             if (!always_copy)
                 if (auto view = a.as_view().reshaped(sizes, ndim))
-                    return ViewOrOwner{view_object(std::move(*view), object_of_record(a))};
+                    return ViewOrOwner{view_object(std::move(*view), self.object)};
             if (!copy.is_none() && !always_copy)
                 throw py::value_error("Unable to avoid creating a copy while reshaping.");
             Owner out = tavrel::make_owner<typename Array::layout_type>(sizes, ndim, a.dtype());
@@ -110,13 +117,14 @@ void register_view_methods(Class& cls) {
         "Owner, as ndarray.reshape.");
     cls.def(
         "ravel",
-        [](const Array& a, const std::string& order) {
+        [](SelfOf<Array> self, const std::string& order) {
+            const Array& a = *self;
             // A View exactly when the elements lie one after another in row-major order, as in NumPy.
             auto flat = a.as_view().raveled();
             const bool dense = flat.has_value();
             if (order != "C" && !(dense && (order == "A" || order == "K")))
                 throw py::value_error("order must be 'C' (arrays of this module have no Fortran order)");
-            if (dense) return ViewOrOwner{view_object(std::move(*flat), object_of_record(a))};
+            if (dense) return ViewOrOwner{view_object(std::move(*flat), self.object)};
             return ViewOrOwner{new_instance(a.as_view().flatten())};
         },
         py::arg("order") = "C",
