@@ -1,6 +1,7 @@
 #include "operand.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "traversal.hpp"
@@ -230,24 +231,14 @@ bool has_internal_overlap(const Operand& op) {
 
 namespace {
 
-// The operands with every axis that is indirect in one of them moved in front
-// of the others (each group keeping its order); false when none needs to move.
-bool blocks_outermost(const Operand* const* operands, int nops, Operand* moved) {
+// Sets moved to the operands with their axes in the given order (axis k of
+// each is its axis order[k]); false, leaving moved unset, when the order is the
+// identity.
+bool permuted_operands(const Operand* const* operands, int nops, const std::int64_t* order, Operand* moved) {
     const std::int64_t ndim = operands[0]->ndim;
-    std::int64_t order[kMaxAxes];
-    std::int64_t count = 0;
-    auto gathered = [&](std::int64_t k) {
-        for (int o = 0; o < nops; ++o)
-            if (operands[o]->indirect_axis == k) return true;
-        return false;
-    };
-    for (std::int64_t k = 0; k < ndim; ++k)
-        if (gathered(k)) order[count++] = k;
     bool identity = true;
-    for (std::int64_t i = 0; i < count; ++i) identity = identity && order[i] == i;
+    for (std::int64_t k = 0; k < ndim; ++k) identity = identity && order[k] == k;
     if (identity) return false;
-    for (std::int64_t k = 0; k < ndim; ++k)
-        if (!gathered(k)) order[count++] = k;
     for (int o = 0; o < nops; ++o) {
         const Operand& src = *operands[o];
         Operand& dst = moved[o];
@@ -262,14 +253,71 @@ bool blocks_outermost(const Operand* const* operands, int nops, Operand* moved) 
     return true;
 }
 
+// Every axis that is indirect in one of the operands in front of the others,
+// each group keeping its order.
+void blocks_outermost(const Operand* const* operands, int nops, std::int64_t* order) {
+    const std::int64_t ndim = operands[0]->ndim;
+    std::int64_t count = 0;
+    auto gathered = [&](std::int64_t k) {
+        for (int o = 0; o < nops; ++o)
+            if (operands[o]->indirect_axis == k) return true;
+        return false;
+    };
+    for (std::int64_t k = 0; k < ndim; ++k)
+        if (gathered(k)) order[count++] = k;
+    for (std::int64_t k = 0; k < ndim; ++k)
+        if (!gathered(k)) order[count++] = k;
+}
+
+// NumPy's iterator order: from the innermost axis outwards, each axis moves
+// inward past another only when every operand that steps along both steps
+// less along it (an operand with stride 0 on either has no say); a gathered
+// axis counts as stepping farther than any direct one.
+void memory_order(const Operand* const* operands, int nops, std::int64_t* order) {
+    const std::int64_t ndim = operands[0]->ndim;
+    auto step = [&](int o, std::int64_t k) -> std::uint64_t {
+        const Operand& op = *operands[o];
+        if (k == op.indirect_axis) return std::numeric_limits<std::uint64_t>::max();
+        const std::int64_t s = op.strides[k];
+        return s < 0 ? 0 - static_cast<std::uint64_t>(s) : static_cast<std::uint64_t>(s);
+    };
+    std::int64_t inner[kMaxAxes];  // axes from the innermost out
+    for (std::int64_t i = 0; i < ndim; ++i) inner[i] = ndim - 1 - i;
+    for (std::int64_t i0 = 1; i0 < ndim; ++i0) {
+        const std::int64_t moving = inner[i0];
+        std::int64_t to = i0;
+        for (std::int64_t i1 = i0 - 1; i1 >= 0; --i1) {
+            bool ambiguous = true, inward = false;
+            for (int o = 0; o < nops; ++o) {
+                const std::uint64_t s0 = step(o, moving), s1 = step(o, inner[i1]);
+                if (s0 == 0 || s1 == 0) continue;
+                if (s1 <= s0) inward = false;
+                else if (ambiguous) inward = true;
+                ambiguous = false;
+            }
+            if (ambiguous) continue;
+            if (!inward) break;
+            to = i1;
+        }
+        for (std::int64_t i = i0; i > to; --i) inner[i] = inner[i - 1];
+        inner[to] = moving;
+    }
+    for (std::int64_t k = 0; k < ndim; ++k) order[k] = inner[ndim - 1 - k];
+}
+
 }  // namespace
 
 Frame make_frame(const Operand* const* operands, int nops, AxisOrder order) {
     Operand moved[kMaxOperands];
     const Operand* moved_ptrs[kMaxOperands];
-    if (order == AxisOrder::blocks_outermost && blocks_outermost(operands, nops, moved)) {
-        for (int o = 0; o < nops; ++o) moved_ptrs[o] = &moved[o];
-        operands = moved_ptrs;
+    if (order != AxisOrder::as_given) {
+        std::int64_t axes[kMaxAxes];
+        if (order == AxisOrder::blocks_outermost) blocks_outermost(operands, nops, axes);
+        else memory_order(operands, nops, axes);
+        if (permuted_operands(operands, nops, axes, moved)) {
+            for (int o = 0; o < nops; ++o) moved_ptrs[o] = &moved[o];
+            operands = moved_ptrs;
+        }
     }
     Frame f;
     f.nops = nops;

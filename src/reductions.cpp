@@ -436,7 +436,7 @@ void walk_parts(const Frame& f, std::int64_t item, bool large, Body&& body) {
 void accumulate(const Operand& acc, const Operand& in, const Kernels& k, ConvertFn convert, bool is_sum,
                 bool separate) {
     const Operand* ops[] = {&acc, &in};
-    const Frame frame = make_frame(ops, 2);
+    const Frame frame = make_frame(ops, 2, AxisOrder::memory);
     const std::int64_t item = itemsize_of(acc.dtype);
     const bool large = separate && in.size() * itemsize_of(in.dtype) >= kSplitBytes;
     if (!convert && is_sum && sum_over_blocks(frame, acc.dtype, large)) return;

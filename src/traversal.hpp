@@ -35,11 +35,13 @@ struct Frame {
     }
 };
 
-// The order in which the walk may visit the axes: as given (reductions, and
-// anything whose result depends on the order of the visits), or with the
+// The order in which the walk visits the axes: as given (anything whose
+// result depends on the order of the visits, as cumulative sums do); with the
 // gathered axes outermost, so that the innermost runs stay within blocks
-// (element-wise work, which may visit elements in any order).
-enum class AxisOrder { as_given, blocks_outermost };
+// (element-wise work, which may visit elements in any order); or in memory
+// order as NumPy's iterator sorts the axes of a reduction (its sums are then
+// pairwise along the axis that steps least, whatever the array's axis order).
+enum class AxisOrder { as_given, blocks_outermost, memory };
 
 // Operands must have the same shape (broadcast first).
 Frame make_frame(const Operand* const* operands, int nops, AxisOrder order = AxisOrder::as_given);

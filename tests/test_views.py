@@ -228,3 +228,15 @@ def test_empty_and_zero_axis_arrays():
             got, want = op(a), op(expected)
             assert got.shape == want.shape
             np.testing.assert_array_equal(np.asarray(got), want)
+
+
+def test_reductions_over_permuted_axes_sum_in_memory_order():
+    # Summed in the View's axis order, the long axis would be added one value at a time (far off in float32);
+    # NumPy's iterator, and so the library, sums pairwise along the axis that steps least.
+    frame = np.full((2, 1_000_000), 0.1, np.float32)
+    x, stacked = tv.TavrelRef([frame, frame]), np.stack([frame, frame])
+    for name, reduce in [("sum", lambda a: a.sum()), ("sum-axis", lambda a: a.sum(axis=0)),
+                         ("mean-axes", lambda a: a.mean(axis=(0, 2))), ("std", lambda a: a.std(axis=0))]:
+        for permute in (lambda a: a.T, lambda a: a.transpose(2, 0, 1), lambda a: a.swapaxes(1, 2)):
+            np.testing.assert_allclose(np.asarray(reduce(permute(x))), reduce(permute(stacked)), rtol=1e-6,
+                                       atol=1e-7, err_msg=name)
