@@ -5,8 +5,8 @@
 // operation on 1e7 doubles. Freed large buffers are therefore kept, a few and
 // up to a bound, and handed to the next large allocation that fits. An
 // expression over large arrays frees a result about as often as it allocates
-// one, so the two newest buffers of the largest cached size are the last ones
-// given up, and the bound in bytes grows to hold two of them.
+// one, so the two newest large buffers are the last ones given up, and the
+// bound in bytes grows to hold two of the largest.
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -34,6 +34,10 @@ constexpr std::size_t kAlignedMinimum = 4096;
 // smaller results freed together (ten frames' worth, say) does not push out
 // the buffer of a large result freed just before them.
 constexpr int kCachedBuffers = 16;
+// The two newest buffers from this size on are evicted last: those of the
+// results an expression over large arrays is making now, which the burst of
+// smaller ones must not push out.
+constexpr std::size_t kProtectedMinimum = std::size_t{16} << 20;
 constexpr std::size_t kCachedBytes = std::size_t{256} << 20;
 
 std::size_t cached_bytes_bound(std::size_t largest) {
@@ -95,14 +99,12 @@ private:
         return bytes;
     }
 
-    // The oldest buffer other than the two newest of the largest size (within
-    // an eighth: results of one shape may get slightly different usable sizes
-    // from malloc); the oldest of all when only those remain.
+    // The oldest buffer other than the two newest large ones; the oldest of
+    // all when only those remain.
     int eviction_victim() const {
-        const std::size_t bytes = largest();
         int kept[2] = {-1, -1};
         for (int i = count_ - 1, found = 0; i >= 0 && found < 2; --i)
-            if (entries_[i].bytes >= bytes - bytes / 8) kept[found++] = i;
+            if (entries_[i].bytes >= kProtectedMinimum) kept[found++] = i;
         for (int i = 0; i < count_; ++i)
             if (i != kept[0] && i != kept[1]) return i;
         return 0;
