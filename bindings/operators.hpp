@@ -103,7 +103,7 @@ bool called_by_interpreter();
 // The record of obj when obj could be a temporary: an Owner of exactly the
 // class T (whose instances have no __dict__) with one reference, a buffer of
 // kElidedMinimumBytes or more and no weak reference; else nullptr. Cheapest
-// tests first, so that small operations pay two comparisons.
+// tests first.
 template <class T>
 T* elision_candidate(PyObject* obj) {
     if (Py_REFCNT(obj) != 1) return nullptr;
@@ -120,7 +120,7 @@ T* elision_candidate(PyObject* obj) {
 // Returns a new reference to the reused operand, or nullptr when neither is
 // reused (nothing written).
 template <class Array>
-PyObject* reuse_temporary(const Array& self, PyObject* self_object, PyObject* other_object,
+[[gnu::noinline]] PyObject* reuse_temporary(const Array& self, PyObject* self_object, PyObject* other_object,
                           const OtherOperand& operand, tavrel::BinOp op, bool reflected) {
     using Owner = typename Array::Owner;
     Owner* self_temporary = nullptr;
@@ -166,7 +166,8 @@ PyObject* binary_slot(PyObject* left, PyObject* right) noexcept {
             const Array& record = record_of<Array>(self);
             OtherOperand operand;
             classify_operand(other, record.dtype(), op, operand);
-            if (operand.taken)
+            // Small operations, and any whose operands are both named, pay only these two comparisons.
+            if (operand.taken && (Py_REFCNT(self) == 1 || Py_REFCNT(other) == 1)) [[unlikely]]
                 if (PyObject* reused = reuse_temporary(record, self, other, operand, op, !forward)) return reused;
             return binary_result(record, operand, op, !forward).release().ptr();
         },
