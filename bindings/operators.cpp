@@ -1,7 +1,13 @@
 #include "operators.hpp"
 
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <unwind.h>
+
 #include <pybind11/numpy.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -118,7 +124,106 @@ bool load_numpy_number(PyObject* o, DType self_type, BinOp op, OtherOperand& out
     return true;
 }
 
+// A range of code addresses, [begin, end).
+struct CodeRange {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+    bool contains(std::uintptr_t address) const { return address >= begin && address < end; }
+};
+
+// The executable segment of the loaded object that holds address (empty when
+// none does).
+CodeRange code_of_object_at(const void* address) {
+    struct Search {
+        std::uintptr_t address;
+        CodeRange found;
+    } search{reinterpret_cast<std::uintptr_t>(address), {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& s = *static_cast<Search*>(data);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+                const CodeRange range{info->dlpi_addr + segment.p_vaddr, info->dlpi_addr + segment.p_vaddr + segment.p_memsz};
+                if (range.contains(s.address)) {
+                    s.found = range;
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+// The code of this module, of the interpreter's library (or executable, when
+// it is linked in) and of its evaluation loop; `known` is false when any of
+// them cannot be found, and no operand is then reused.
+struct CallerCode {
+    CodeRange module, interpreter, eval_loop;
+    bool known = false;
+
+    CallerCode() {
+        module = code_of_object_at(reinterpret_cast<const void*>(&called_by_interpreter));
+        interpreter = code_of_object_at(reinterpret_cast<const void*>(&PyNumber_Add));
+        void* eval = dlsym(RTLD_DEFAULT, "_PyEval_EvalFrameDefault");
+        Dl_info info;
+        void* entry = nullptr;
+        const bool found = eval != nullptr && dladdr1(eval, &info, &entry, RTLD_DL_SYMENT) != 0 && entry != nullptr;
+        const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+        if (found && symbol->st_size > 0) {
+            const auto begin = reinterpret_cast<std::uintptr_t>(eval);
+            eval_loop = {begin, begin + symbol->st_size};
+        }
+        known = module.end > module.begin && interpreter.end > interpreter.begin && eval_loop.end > eval_loop.begin &&
+                interpreter.contains(eval_loop.begin) && !module.contains(interpreter.begin);
+    }
+};
+
+// The walk up the stack: this module's frames (the operator), then the
+// interpreter's, up to its evaluation loop. Anything else stops it unproven.
+struct CallerWalk {
+    const CallerCode& code;
+    bool in_interpreter = false;
+    bool proven = false;
+    int frames = 0;
+};
+
+// Enough for the operator's frames and the interpreter's between the loop and
+// the operator, through a builtin such as functools.reduce.
+constexpr int kMaxCallerFrames = 32;
+
+_Unwind_Reason_Code visit_caller(_Unwind_Context* context, void* data) {
+    auto& walk = *static_cast<CallerWalk*>(data);
+    int before_instruction = 0;
+    std::uintptr_t address = _Unwind_GetIPInfo(context, &before_instruction);
+    if (address == 0 || ++walk.frames > kMaxCallerFrames) return _URC_NORMAL_STOP;
+    // A return address follows the call; the call itself lies in the caller.
+    if (!before_instruction) --address;
+    if (walk.code.eval_loop.contains(address)) {
+        walk.proven = true;
+        return _URC_NORMAL_STOP;
+    }
+    if (walk.code.interpreter.contains(address)) walk.in_interpreter = true;
+    else if (walk.in_interpreter || !walk.code.module.contains(address)) return _URC_NORMAL_STOP;
+    return _URC_NO_REASON;
+}
+
 }  // namespace
+
+bool called_by_interpreter() {
+#if defined(Py_GIL_DISABLED) || PY_VERSION_HEX >= 0x030E0000
+    // Without the global lock, or with the evaluation stack's borrowed
+    // references of later versions, one reference does not mean a temporary.
+    return false;
+#else
+    static const CallerCode code;
+    if (!code.known) return false;
+    CallerWalk walk{code};
+    _Unwind_Backtrace(&visit_caller, &walk);
+    return walk.proven;
+#endif
+}
 
 // A 0-axis ndarray, which NumPy reads as its one element where a value is
 // taken. No ndarray exists before NumPy is imported, and this must not import it.

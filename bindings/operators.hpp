@@ -63,12 +63,70 @@ void fill_with(const Array& a, const AssignedValue& v) {
 }
 
 template <class Array>
-py::object binary_operator(const Array& self, py::handle other, tavrel::BinOp op, bool reflected) {
-    OtherOperand operand;
-    classify_operand(other, self.dtype(), op, operand);
+py::object binary_result(const Array& self, const OtherOperand& operand, tavrel::BinOp op, bool reflected) {
     if (!operand.taken) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     if (operand.array) return new_instance(self.binary(op, *operand.array, reflected));
     return new_instance(self.binary(op, operand.value, reflected));
+}
+
+template <class Array>
+py::object binary_operator(const Array& self, py::handle other, tavrel::BinOp op, bool reflected) {
+    OtherOperand operand;
+    classify_operand(other, self.dtype(), op, operand);
+    return binary_result(self, operand, op, reflected);
+}
+
+// Temporary elision. An operand that nothing but the interpreter's evaluation
+// stack refers to, such as the result of `a - b` in `(a - b) * c`, dies right
+// after the operator; when the result has its type and shape, its buffer is
+// written with the result and returned instead of allocating another one.
+
+// From this size on, reusing a buffer saves more than the checks below cost.
+inline constexpr std::int64_t kElidedMinimumBytes = std::int64_t{256} << 10;
+
+// Whether no caller above the running operator, up to the interpreter's
+// evaluation loop, can hold a reference of its own that the reference count
+// does not show: every frame in between belongs to this module (the operator
+// itself) or to the interpreter's library. C code elsewhere (an extension
+// calling PyNumber_Add on a new object it uses afterwards) makes it false, as
+// does a stack that cannot be walked. Walks the stack: call it last.
+bool called_by_interpreter();
+
+// The record of obj when obj could be a temporary: an Owner of exactly the
+// class T (whose instances have no __dict__) with one reference, a buffer of
+// kElidedMinimumBytes or more and no weak reference; else nullptr. Cheapest
+// tests first.
+template <class T>
+T* elision_candidate(PyObject* obj) {
+    if (Py_REFCNT(obj) != 1) return nullptr;
+    const T* record = exact_record_of<T>(obj);
+    if (record == nullptr || record->nbytes() < kElidedMinimumBytes) return nullptr;
+    const Py_ssize_t weak_list = Py_TYPE(obj)->tp_weaklistoffset;
+    if (weak_list < 0 || (weak_list > 0 && *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + weak_list)))
+        return nullptr;
+    return const_cast<T*>(record);
+}
+
+// self op other (other op self when reflected) written over a temporary
+// operand: self, or the other operand when it is an Owner of self's layout.
+// Returns a new reference to the reused operand, or nullptr when neither is
+// reused (nothing written).
+template <class Array>
+[[gnu::noinline]] PyObject* reuse_temporary(const Array& self, PyObject* self_object, PyObject* other_object,
+                          const OtherOperand& operand, tavrel::BinOp op, bool reflected) {
+    using Owner = typename Array::Owner;
+    Owner* self_temporary = nullptr;
+    if constexpr (std::is_same_v<Array, Owner>) self_temporary = elision_candidate<Owner>(self_object);
+    Owner* other_temporary = operand.array ? elision_candidate<Owner>(other_object) : nullptr;
+    if ((self_temporary == nullptr && other_temporary == nullptr) || !called_by_interpreter()) return nullptr;
+    if (self_temporary != nullptr) {
+        const bool written = operand.array ? self_temporary->binary_over_self(op, *operand.array, reflected)
+                                           : self_temporary->binary_over_self(op, operand.value, reflected);
+        if (written) return Py_NewRef(self_object);
+    }
+    if (other_temporary != nullptr && other_temporary->binary_over_self(op, tavrel::ArrayOperand(self), !reflected))
+        return Py_NewRef(other_object);
+    return nullptr;
 }
 
 // Writes into self and returns self_object, the same Python object.
@@ -171,7 +229,14 @@ PyObject* binary_slot(PyObject* left, PyObject* right) noexcept {
         [&] {
             const bool forward = RegisteredClass<Array>::has_instance(left);
             PyObject* self = forward ? left : right;
-            return binary_operator(record_of<Array>(self), forward ? right : left, op, !forward).release().ptr();
+            PyObject* other = forward ? right : left;
+            const Array& record = record_of<Array>(self);
+            OtherOperand operand;
+            classify_operand(other, record.dtype(), op, operand);
+            // Small operations, and any whose operands are both named, pay only these two comparisons.
+            if (operand.taken && (Py_REFCNT(self) == 1 || Py_REFCNT(other) == 1)) [[unlikely]]
+                if (PyObject* reused = reuse_temporary(record, self, other, operand, op, !forward)) return reused;
+            return binary_result(record, operand, op, !forward).release().ptr();
         },
         static_cast<PyObject*>(nullptr));
 }
@@ -188,8 +253,16 @@ PyObject* inplace_slot(PyObject* self, PyObject* other) noexcept {
 
 template <class Array, tavrel::UnaryOp op>
 PyObject* unary_slot(PyObject* self) noexcept {
-    return python_call([&] { return new_instance(record_of<Array>(self).unary(op)).release().ptr(); },
-                       static_cast<PyObject*>(nullptr));
+    return python_call(
+        [&] {
+            if constexpr (std::is_same_v<Array, typename Array::Owner>) {
+                Array* temporary = elision_candidate<Array>(self);
+                if (temporary != nullptr && called_by_interpreter() && temporary->unary_over_self(op))
+                    return Py_NewRef(self);
+            }
+            return new_instance(record_of<Array>(self).unary(op)).release().ptr();
+        },
+        static_cast<PyObject*>(nullptr));
 }
 
 template <class Array>

@@ -356,6 +356,40 @@ ArrayImpl<L, OwnerPolicy> binary(BinOp op, const Operand& a, const Scalar& s, bo
     return out;
 }
 
+// target = target op other (other op target when reflected) over a dense
+// target whose elements the result replaces; see ArrayImpl::binary_over_self.
+// The kernels read each element before writing it, so the output may be the
+// very elements of either input.
+bool binary_over(BinOp op, const Operand& target, const Operand& other, bool reflected) {
+    const Plan plan = reflected ? plan_arrays(op, other.dtype, target.dtype) : plan_arrays(op, target.dtype, other.dtype);
+    Operand b = other;
+    if (plan.output() != target.dtype || !broadcast_to(b, target.ndim, target.shape) || may_overlap(target, b))
+        return false;
+    if (reflected) run(plan, target, b, target);
+    else run(plan, target, target, b);
+    return true;
+}
+
+bool binary_over(BinOp op, const Operand& target, const Scalar& s, bool reflected) {
+    if (reflected && is_comparison(op)) {
+        op = mirrored(op);
+        reflected = false;
+    }
+    ElementBuffer value;
+    int constant = -1;
+    const Plan plan = plan_scalar(op, target.dtype, s, reflected, value, constant);
+    if (plan.output() != target.dtype) return false;
+    if (constant >= 0) {
+        const bool c = constant == 1;
+        fill_operand(target, &c);
+    } else if (reflected) {
+        run(plan, target, scalar_operand(value.bytes, plan.left), target);
+    } else {
+        run(plan, target, target, scalar_operand(value.bytes, plan.right));
+    }
+    return true;
+}
+
 void inplace(BinOp op, const Operand& target, bool read_only, const Operand& other) {
     check_writable(read_only);
     const Plan plan = plan_arrays(op, target.dtype, other.dtype);
@@ -411,6 +445,27 @@ ArrayImpl<L, S>& ArrayImpl<L, S>::inplace(BinOp op, const Scalar& weak_other) {
     engine::inplace(op, engine::describe(*this), this->read_only, weak_other);
     return *this;
 }
+
+template <class L, class S>
+bool ArrayImpl<L, S>::binary_over_self(BinOp op, const ArrayOperand& other, bool reflected)
+    requires is_owner
+{
+    if (this->read_only || !is_contiguous()) return false;
+    return engine::binary_over(op, engine::describe(*this), engine::describe(other), reflected);
+}
+
+template <class L, class S>
+bool ArrayImpl<L, S>::binary_over_self(BinOp op, const Scalar& weak_other, bool reflected)
+    requires is_owner
+{
+    if (this->read_only || !is_contiguous()) return false;
+    return engine::binary_over(op, engine::describe(*this), weak_other, reflected);
+}
+
+template bool Tavrel::binary_over_self(BinOp, const ArrayOperand&, bool);
+template bool Tavrel::binary_over_self(BinOp, const Scalar&, bool);
+template bool SOArray::binary_over_self(BinOp, const ArrayOperand&, bool);
+template bool SOArray::binary_over_self(BinOp, const Scalar&, bool);
 
 #define TAVREL_INSTANTIATE_OPERATORS(L, S)                                                                   \
     template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::binary(BinOp, const ArrayOperand&, bool) const;        \

@@ -3,10 +3,14 @@
 // A large buffer from malloc is fresh mapped memory, and its first write pays
 // a page fault per page: about a third of the time of an element-wise
 // operation on 1e7 doubles. Freed large buffers are therefore kept, a few and
-// up to a fixed total, and handed to the next large allocation that fits.
+// up to a bound, and handed to the next large allocation that fits. An
+// expression over large arrays frees a result about as often as it allocates
+// one, so the two newest large buffers are the last ones given up, and the
+// bound in bytes grows to hold two of the largest.
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,12 +28,25 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kCachedMinimum = std::size_t{1} << 20;
 // Buffers from this size on start on a cache line.
 constexpr std::size_t kAlignedMinimum = 4096;
-// The bound of the cache: at most this many buffers and this many bytes. The
-// byte bound is the one that limits memory; the count is large enough that a
-// burst of smaller results freed together (ten frames' worth, say) does not
-// push out the buffer of a large result freed just before them.
+// The bound of the cache: at most this many buffers, and in bytes the larger
+// of kCachedBytes and twice the largest cached buffer, the latter held to a
+// quarter of the physical memory. The count is large enough that a burst of
+// smaller results freed together (ten frames' worth, say) does not push out
+// the buffer of a large result freed just before them.
 constexpr int kCachedBuffers = 16;
+// The two newest buffers from this size on are evicted last: those of the
+// results an expression over large arrays is making now, which the burst of
+// smaller ones must not push out.
+constexpr std::size_t kProtectedMinimum = std::size_t{16} << 20;
 constexpr std::size_t kCachedBytes = std::size_t{256} << 20;
+
+std::size_t cached_bytes_bound(std::size_t largest) {
+    static const std::size_t quarter_of_memory = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+        return pages > 0 && page > 0 ? static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(page) : 0;
+    }();
+    return std::max(kCachedBytes, std::min(2 * largest, quarter_of_memory));
+}
 
 class FreedBuffers {
 public:
@@ -48,17 +65,18 @@ public:
         return p;
     }
 
-    // Keeps the buffer, evicting the oldest ones to stay within the bound;
-    // false when the buffer is not worth keeping (the caller frees it).
+    // Keeps the buffer, evicting others to stay within the bound; false when
+    // the buffer is not worth keeping (the caller frees it).
     bool keep(void* p, std::size_t bytes) {
-        if (bytes < kCachedMinimum || bytes > kCachedBytes) return false;
+        if (bytes < kCachedMinimum || bytes > cached_bytes_bound(bytes)) return false;
         const std::lock_guard guard(lock_);
-        while (count_ == kCachedBuffers || total_ + bytes > kCachedBytes) {
-            std::free(entries_[0].address);
-            remove(0);
-        }
         entries_[count_++] = {p, bytes};
         total_ += bytes;
+        while (count_ > kCachedBuffers || total_ > cached_bytes_bound(largest())) {
+            const int victim = eviction_victim();
+            std::free(entries_[victim].address);
+            remove(victim);
+        }
         return true;
     }
 
@@ -75,6 +93,23 @@ public:
     void unlock() { lock_.unlock(); }
 
 private:
+    std::size_t largest() const {
+        std::size_t bytes = 0;
+        for (int i = 0; i < count_; ++i) bytes = std::max(bytes, entries_[i].bytes);
+        return bytes;
+    }
+
+    // The oldest buffer other than the two newest large ones; the oldest of
+    // all when only those remain.
+    int eviction_victim() const {
+        int kept[2] = {-1, -1};
+        for (int i = count_ - 1, found = 0; i >= 0 && found < 2; --i)
+            if (entries_[i].bytes >= kProtectedMinimum) kept[found++] = i;
+        for (int i = 0; i < count_; ++i)
+            if (i != kept[0] && i != kept[1]) return i;
+        return 0;
+    }
+
     void remove(int i) {
         total_ -= entries_[i].bytes;
         std::copy(entries_ + i + 1, entries_ + count_, entries_ + i);
@@ -86,7 +121,7 @@ private:
         std::size_t bytes;
     };
     std::mutex lock_;
-    Entry entries_[kCachedBuffers] = {};
+    Entry entries_[kCachedBuffers + 1] = {};  // one more while a new buffer is being kept
     int count_ = 0;
     std::size_t total_ = 0;
 };

@@ -155,6 +155,24 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::unary(UnaryOp op) const {
     return out;
 }
 
+template <class L, class S>
+bool ArrayImpl<L, S>::unary_over_self(UnaryOp op)
+    requires is_owner
+{
+    if (this->read_only || !is_contiguous()) return false;
+    const engine::Operand target = engine::describe(*this);
+    const engine::UnaryPlan plan = engine::plan_unary(op, target.dtype);
+    if (plan.result != target.dtype) return false;
+    const engine::Operand* ops[] = {&target, &target};
+    const engine::Frame frame = engine::make_frame(ops, 2);
+    engine::walk_split(frame, 2 * target.size() * itemsize_of(target.dtype),
+                       [&plan](const engine::FramePart& part) { part.walk(plan.loop); });
+    return true;
+}
+
+template bool Tavrel::unary_over_self(UnaryOp);
+template bool SOArray::unary_over_self(UnaryOp);
+
 #define TAVREL_INSTANTIATE_UNARY(L, S) template ArrayImpl<L, S>::Owner ArrayImpl<L, S>::unary(UnaryOp) const;
 TAVREL_FOR_EACH_ARRAY(TAVREL_INSTANTIATE_UNARY)
 #undef TAVREL_INSTANTIATE_UNARY

@@ -153,6 +153,29 @@ def test_small_freed_buffers_do_not_push_out_a_large_one():
     assert resident_bytes() - before < 8 * mb
 
 
+@pytest.mark.skipif(bool(os.environ.get("TAVREL_SANITIZE")), reason="resident size is meaningless under ASan")
+@pytest.mark.parametrize(
+    "large_mib, small_count",
+    [(320, 0), (64, 20)],  # beyond 256 MiB together; pushed by a burst of more buffers than the cache counts
+)
+def test_two_newest_large_buffers_stay_cached(large_mib, small_count):
+    mb = 1 << 20
+    large = [tv.Tavrel([large_mib * mb // 8], tv.float64) for _ in range(2)]
+    for a in large:
+        a.fill(1.0)
+    del large, a
+    smalls = [tv.Tavrel([2 * mb // 8], tv.float64) for _ in range(small_count)]
+    for a in smalls:
+        a.fill(1.0)
+    del smalls
+    gc.collect()
+    before = resident_bytes()
+    again = [tv.Tavrel([large_mib * mb // 8], tv.float64) for _ in range(2)]
+    for a in again:
+        a.fill(2.0)
+    assert resident_bytes() - before < 8 * mb
+
+
 def test_wrapping_returns_the_reference_count():
     nd = np.zeros(4)
     before = sys.getrefcount(nd)

@@ -443,6 +443,16 @@ public:
     ArrayImpl& inplace(BinOp op, const ArrayOperand& other);
     ArrayImpl& inplace(BinOp op, const Scalar& weak_other);
     Owner unary(UnaryOp op) const;
+    // The same operations written over this Owner's own elements instead of a
+    // new result, for a caller that knows nothing else can see this array (the
+    // bindings reuse a temporary so). The binary forms compute self op other
+    // (other op self when reflected). Each writes, and returns true, only when
+    // the result has this array's element type and shape, this array is dense
+    // and writable and other does not overlap it; otherwise it returns false
+    // with nothing written, and errors are those of binary() and unary().
+    bool binary_over_self(BinOp op, const ArrayOperand& other, bool reflected) requires is_owner;
+    bool binary_over_self(BinOp op, const Scalar& weak_other, bool reflected) requires is_owner;
+    bool unary_over_self(UnaryOp op) requires is_owner;
 
 private:
     static Storage copy_storage(const ArrayImpl& other) {
