@@ -68,12 +68,12 @@ EXPRESSIONS = {
 }
 
 
-@pytest.mark.parametrize("dtype", [np.float32, np.uint8, np.int16, np.float16, np.complex64])
+# Complex elements have no ordering, and their absolute value changes the type.
+@pytest.mark.parametrize("name, dtype", [
+    (name, dtype) for name in EXPRESSIONS for dtype in (np.float32, np.uint8, np.int16, np.float16, np.complex64)
+    if not (dtype is np.complex64 and name in ("to bool", "absolute"))])
 @pytest.mark.parametrize("kinds", [("owner", "ref"), ("ref", "view"), ("view", "owner"), ("soa_ref", "soa_ref")])
-@pytest.mark.parametrize("name", EXPRESSIONS)
 def test_expressions_match_numpy(name, kinds, dtype):
-    if dtype is np.complex64 and name in ("to bool", "absolute"):
-        pytest.skip("ordering is not defined for complex; absolute changes the type")
     x, nx = operands(kinds[0], dtype, 1)
     y, ny = operands(kinds[1], dtype, 2)
     expression = EXPRESSIONS[name]
