@@ -1,6 +1,6 @@
 #include "index_key.hpp"
 
-#include "instances.hpp"
+#include "object/layout.hpp"
 
 namespace pytavrel {
 

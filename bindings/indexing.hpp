@@ -12,8 +12,7 @@
 
 #include "advanced_indexing.hpp"
 #include "index_key.hpp"
-#include "instances.hpp"
-#include "lifetime.hpp"
+#include "object/layout.hpp"
 #include "numpy_interop.hpp"
 #include "operators.hpp"
 #include "scalar_caster.hpp"

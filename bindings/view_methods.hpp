@@ -10,7 +10,7 @@
 
 #include "array_methods.hpp"
 #include "indexing.hpp"
-#include "lifetime.hpp"
+#include "object/layout.hpp"
 #include "reductions.hpp"
 #include "tavrel/array.hpp"
 
