@@ -188,7 +188,14 @@ Plan plan_scalar_right(BinOp op, DType a, const Scalar& s, bool reflected, Eleme
             return {a, weak, DType::bool_, nullptr};
         }
     }
-    Plan plan = plan_numeric(op, weak, a, sd);
+    // NumPy computes `bools ** 2` (a Python 2) as its square, whose booleans
+    // compute as int8, where any other power takes the weak integer's int64.
+    const bool square_of_bools = op == BinOp::pow && !reflected && a == DType::bool_ && is_integer(sd) &&
+                                 std::visit([]<class V>(const V& v) {
+                                     if constexpr (is_integer_v<V>) return v == 2;
+                                     else return false;
+                                 }, s);
+    Plan plan = plan_numeric(op, square_of_bools ? DType::bool_ : weak, a, sd);
     // The shortcuts stand for `array ** exponent`; a scalar base raised to an
     // array (the reflected form) takes the general loop.
     if (op == BinOp::pow && !reflected && kind_of(plan.result) == Kind::complex && kind_of(sd) != Kind::boolean &&

@@ -84,7 +84,7 @@ def test_every_layout_and_broadcast(symbol, dtype):
 
 @pytest.mark.parametrize("symbol", BINARY)
 @pytest.mark.parametrize("dtype", NUMERIC, ids=str)
-@pytest.mark.parametrize("value", [True, 0, 3, -7, 200, 300, -129, 70000, 2**40, 2**63, -2**63, 2**64 - 1,
+@pytest.mark.parametrize("value", [True, 0, 2, 3, -7, 200, 300, -129, 70000, 2**40, 2**63, -2**63, 2**64 - 1,
                                    2.5, -0.0, float("nan"), float("inf"), 1e300, 1 + 2j, complex(0, float("inf"))])
 def test_python_scalars(symbol, dtype, value):
     x = sample(NUMPY_OF[dtype], (2, 3), 5)
