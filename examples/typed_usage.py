@@ -52,6 +52,24 @@ def summary(frames: list[npt.NDArray[np.float32]]) -> tuple[tv.Tavrel, tv.Tavrel
     return spread + limited[0], brightest, first
 
 
+def frames_over_views(frames: list[npt.NDArray[np.float32]]) -> tuple[tv.TavrelView, tv.Tavrel, tv.Tavrel]:
+    stack = tv.TavrelRef(frames)
+    # The kind of key decides the class: slices, None and ellipses give Views sharing the frames' memory,
+    # integer arrays and masks new Owners, so neither needs an isinstance assert.
+    later: tv.TavrelView = stack[1:]
+    rows: tv.TavrelView = later[:, ::2]
+    widened: tv.TavrelView = stack[None, ..., 0:1]
+    turned: tv.TavrelView = rows.T.swapaxes(0, 1).transpose()
+    turned += 1  # written through into the frames
+    picked: tv.Tavrel = stack[[0, 2]]
+    bright = np.asarray(stack.max(axis=(1, 2))) > 1
+    kept: tv.Tavrel = stack[bright]
+    # reshape and ravel give a View where the memory allows it and a copy where not: both compute alike.
+    flat = later.reshape(-1, stack.shape[2])
+    first_columns: tv.Tavrel = flat[:, 0] + widened.ravel()[:1]
+    return turned, picked + kept[0], first_columns
+
+
 def labelled_and_stored(frames: list[npt.NDArray[np.float32]], store: str) -> xr.DataArray:
     stack = tv.TavrelRef(frames)
     # The DType member is a NumPy dtype to NumPy, zarr and xarray alike.
@@ -70,4 +88,5 @@ if __name__ == "__main__":
     frames = [np.ones((2, 3), np.float32) * (i + 1) for i in range(3)]
     out = normalised_frames(frames)
     print(out.shape, describe(tv.Tavrel([2, 3], tv.float64)), arithmetic(frames).shape, summary(frames)[2])
+    print([a.shape for a in frames_over_views(frames)])
     print(labelled_and_stored(frames, tempfile.mkdtemp(suffix=".zarr")).shape)

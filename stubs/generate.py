@@ -7,6 +7,10 @@ DType member) shadows it; DType members become enum members with their values;
 element-wise ``__eq__``/``__ne__`` (and the vectors' by-value ones) and the unhashable ``__hash__`` are marked
 as the deliberate overrides of ``object`` they are, as NumPy's own stubs mark them; and the getset descriptors
 pybind11-stubgen passes over (the array attributes read most often) join each class's properties.
+``__getitem__`` is overloaded by the kind of key, so that checked code gets a View or an Owner without
+asserting its class: a slice or ``None``, or a tuple of basic indices whose first or second is one, gives a
+View; an integer or mask array with an axis, or a list of integers or booleans, gives an Owner; an integer or an ellipsis gives a View, or a scalar
+when no axis is left; any other key what the module documents. A return type that names a class twice names it once.
 Run it after changing the module's Python surface: python stubs/generate.py
 """
 
@@ -49,6 +53,36 @@ def with_getset_properties(text: str, module: types.ModuleType) -> str:
     return "\n".join(out) + "\n"
 
 
+def getitem_overloads(indent: str, scalars: str, view: str, owner: str) -> list[str]:
+    """__getitem__'s overloads, most specific key first, ending in the module's own signature.
+
+    NumPy's stubs give every ndarray __index__, but only one without axes has it at run time; the array keys
+    come ahead of the integer ones, and their overload is marked as overlapping them on purpose. Inside a tuple
+    an index is an int, so that a tuple holding an array is never taken for one of basic indices."""
+    basic = "int | slice | types.EllipsisType | None"
+    rest = f"typing.Unpack[tuple[{basic}, ...]]"
+    by_key = [
+        ("slice | None", view),
+        (f"tuple[slice | None, {rest}]", view),
+        (f"tuple[int | types.EllipsisType, slice | None, {rest}]", view),
+        ("numpy.ndarray[tuple[int, typing.Unpack[tuple[int, ...]]], typing.Any] | list[int] | list[builtins.bool]", owner),
+        (f"typing.SupportsIndex | types.EllipsisType | tuple[{basic}, ...]", f"{view} | {scalars}"),
+        ("typing.Any", f"{scalars} | {view} | {owner}"),
+    ]
+    lines = []
+    for key, result in by_key:
+        overlap = "  # type: ignore[overload-overlap]" if key.startswith("numpy.ndarray") else ""
+        lines += [indent + "@typing.overload", f"{indent}def __getitem__(self, arg0: {key}) -> {result}:{overlap}"]
+        if key != "typing.Any":
+            lines.append(indent + "    ...")
+    return lines
+
+
+def once_each(union: str) -> str:
+    """A flat return union without repeated members."""
+    return " | ".join(dict.fromkeys(union.split(" | ")))
+
+
 def generate() -> str:
     with tempfile.TemporaryDirectory() as out:
         subprocess.run([sys.executable, "-m", "pybind11_stubgen", "_pytavrel", "--enum-class-locations",
@@ -72,6 +106,13 @@ def generate() -> str:
             line = f"    {member[1]} = {_pytavrel.DType[member[1]].value}"
         elif not re.match(r"\s*bool:", line):
             line = re.sub(r"(?<![\w.])bool\b", "builtins.bool", line)
+        getitem = re.match(r"(    )def __getitem__\(self, arg0: typing\.Any\) -> (.*) \| (\w+View) \| (\w+):$", line)
+        if getitem:
+            lines += getitem_overloads(*getitem.groups())
+            continue
+        flat_result = re.match(r"(\s*def \w+\(self\) -> )([\w. |]+):$", line)
+        if flat_result:
+            line = flat_result[1] + once_each(flat_result[2]) + ":"
         if re.match(r"\s*def __(eq|ne)__\(", line) and lines and lines[-1].strip() == "@typing.overload":
             lines[-1] += "  # type: ignore[override]"
         elif re.match(r"\s*def __(eq|ne)__\(self, ", line) and not re.match(

@@ -57,3 +57,38 @@ def test_docstring_signatures_name_python_classes(name):
         assert fragment in docs[attr], (attr, docs[attr])
     assert "-> tuple[int, ...]" in cls.strides.fget.__doc__
     assert cls.shape.__doc__.startswith("(self) -> tuple[int, ...]\n")
+
+
+# Each key kind with the class __getitem__'s overloads promise for it ("scalar" where the key leaves no axis).
+GETITEM_KEYS = [
+    (slice(1, None), "View"),
+    (None, "View"),
+    ((slice(None), 0), "View"),
+    ((0, None), "View"),
+    ((..., slice(0, 1)), "View"),
+    ([0, 1], "Owner"),
+    ([True, False, True], "Owner"),
+    ("index_array", "Owner"),
+    ("mask_array", "Owner"),
+    (0, "View"),
+    (..., "View"),
+    ((0, 0, 0), "scalar"),
+]
+
+
+@pytest.mark.parametrize("layout", ["Tavrel", "SOArray"])
+@pytest.mark.parametrize("key, promised", GETITEM_KEYS)
+def test_getitem_gives_the_class_its_overload_names(layout, key, promised):
+    import numpy as np
+
+    import _pytavrel as tv
+
+    frames = [np.arange(6, dtype=np.float32).reshape(2, 3) + i for i in range(3)]
+    ref = getattr(tv, layout + "Ref")(frames)
+    keys = {"index_array": np.array([2, 0]), "mask_array": np.array([True, False, True])}
+    key = keys.get(key, key) if isinstance(key, str) else key
+    expected = {"View": getattr(tv, layout + "View"), "Owner": getattr(tv, layout), "scalar": float}[promised]
+    for a in (ref, ref[:], ref.copy()):
+        out = a[key]
+        assert type(out) is expected, (type(a).__name__, key)
+        np.testing.assert_array_equal(np.asarray(out), np.asarray(frames)[key])
