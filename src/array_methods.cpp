@@ -151,6 +151,9 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::conj() const {
 template <class L, class S>
 typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::round(std::int64_t decimals) const {
     const DType type = this->dtype();
+    // NumPy rounds booleans (to whole numbers only) as halves, the smallest
+    // floating type that takes them.
+    if (type == DType::bool_ && decimals == 0) return astype(DType::float16);
     if (type == DType::bool_ || !is_numeric(type)) engine::unsupported("round", type);
     const bool integer = is_integer(type);
     if (integer && decimals >= 0) return copy();

@@ -250,7 +250,7 @@ ELEMENT_CALLS = [
     ("nonzero", lambda v: v.nonzero()),
 ]
 NOT_FOR = {  # what NumPy itself refuses or computes in a type no array here holds
-    "round": (np.bool_,), "round-2": (np.bool_,), "round-neg": (np.bool_,), "np.round": (np.bool_,),
+    "round-2": (np.bool_,), "round-neg": (np.bool_,), "np.round": (np.bool_,),
     "clip-float": (np.complex64, np.complex128), "var-dtype": (np.complex64, np.complex128),
     "np.conj": (np.bool_,),
 }
