@@ -12,7 +12,7 @@ V ArrayImpl<L, S>::out_from_axes_ptr(void* address, const AxisDescr* axes) const
     out.buffer_axis = -1;
     char* a = static_cast<char*>(address);
     std::int64_t source_post = 0;
-    if constexpr (tavrel) source_post = this->tavrel_post_offset();
+    if constexpr (tavrel) source_post = this->post_offset;
     bool looked_up = false;   // the indirect axis is fixed: a is an element address now
     std::int64_t direct = 0;  // bytes of the direct axes, which count after any lookup
     std::int64_t n = 0;
@@ -64,11 +64,8 @@ typename ArrayImpl<L, S>::View ArrayImpl<L, S>::with_unit_axes(const std::int64_
     if (ndim > kMaxAxes)
         throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
                                     std::to_string(ndim));
-    constexpr bool tavrel = std::is_same_v<L, TavrelOffsetsPolicy>;
-    std::int64_t post = 0;
-    if constexpr (tavrel) post = this->tavrel_post_offset();
     View out = this->as_view();
-    out.axis_offsets.fill(tavrel ? 0 : L::direct_offset);
+    out.axis_offsets.fill(L::direct_offset);
     out.buffer_axis = -1;
     for (std::int64_t r = 0, k = 0, i = 0; r < ndim; ++r) {
         if (i < count && positions[i] == r) {
@@ -85,7 +82,6 @@ typename ArrayImpl<L, S>::View ArrayImpl<L, S>::with_unit_axes(const std::int64_
         ++k;
     }
     out.ndim_ = ndim;
-    out.add_element_offset(out.data, post);
     return out;
 }
 

@@ -87,7 +87,8 @@ Operand describe(const ArrayImpl<Layout, Storage>& a) {
             }
         }
     }
-    if constexpr (std::is_same_v<Layout, TavrelOffsetsPolicy>) post += a.tavrel_post_offset();
+    if constexpr (std::is_same_v<Layout, TavrelOffsetsPolicy>)
+        if (a.buffer_axis >= 0) post += a.post_offset;
     op.base = base;
     op.post_offset = post;
     return op;

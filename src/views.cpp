@@ -69,6 +69,7 @@ std::optional<typename ArrayImpl<L, S>::View> ArrayImpl<L, S>::reshaped(const st
     if (size != this->size()) throw std::invalid_argument("a reshape must keep the number of elements");
     View out = this->as_view();
     out.axis_offsets.fill(L::direct_offset);
+    if constexpr (std::is_same_v<L, TavrelOffsetsPolicy>) out.post_offset = 0;
     out.buffer_axis = -1;
     out.ndim_ = ndim;
     for (std::int64_t k = 0; k < ndim; ++k) out.shape[k] = sizes[k];
@@ -88,7 +89,7 @@ std::optional<typename ArrayImpl<L, S>::View> ArrayImpl<L, S>::reshaped(const st
     if constexpr (std::is_same_v<L, TavrelOffsetsPolicy>) {
         for (std::int64_t k = 0; k < old.ndim(); ++k)
             if (k != old.buffer_axis) direct_offsets += old.axis_offsets[k];
-        direct_offsets += old.tavrel_post_offset();
+        if (old.buffer_axis >= 0) direct_offsets += old.post_offset;
     }
     out.data = old.data;
     std::int64_t oi = 0, ni = 0;

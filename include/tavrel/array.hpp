@@ -11,9 +11,9 @@
 // The SOArray offset added after the lookup may have any sign (a reversed
 // source moves the start of each block backwards), so only buffer_axis tells
 // which axis is indirect.
-// A Tavrel record that has an indirect axis but no direct axis after it to carry
-// a byte offset applied after the lookup keeps that offset in axis_offsets[ndim]
-// (the slot after the last axis, 0 otherwise); see tavrel_post_offset().
+// A Tavrel record with an indirect axis adds post_offset bytes to every
+// element after the lookup (a slice or a complex part that moves the start of
+// every block); records without one keep it 0 and move data instead.
 #pragma once
 
 #include <algorithm>
@@ -123,19 +123,15 @@ struct TavrelOffsetsPolicy : LayoutPolicy<TavrelOffsetsPolicy> {
     static constexpr const char* layout_word = "Tavrel";
     static constexpr std::int64_t direct_offset = 0;
     static constexpr std::int64_t ref_table_stride = 1;
+    // Bytes added to a block address after the indirect axis's lookup (0 when
+    // there is no indirect axis).
+    std::int64_t post_offset = 0;
+
     bool is_indirect(std::int64_t k) const noexcept { return k == buffer_axis; }
-    // Bytes added to a block address after the indirect axis's lookup that no
-    // direct axis carries (kept in the slot after the last axis).
-    std::int64_t tavrel_post_offset() const noexcept {
-        return (buffer_axis >= 0 && ndim_ < kMaxAxes) ? axis_offsets[ndim_] : 0;
-    }
-    // Moves every element by `bytes`: after the lookup when there is an
-    // indirect axis (in the slot after the last axis, or with every slot an
-    // axis on a direct one, whose offset counts wherever it stands).
+    // Moves every element by `bytes` (after the lookup when there is an indirect axis).
     void add_element_offset(void*& data, std::int64_t bytes) noexcept {
         if (buffer_axis < 0) data = static_cast<char*>(data) + bytes;
-        else if (ndim_ < kMaxAxes) axis_offsets[ndim_] += bytes;
-        else axis_offsets[buffer_axis == 0 ? 1 : 0] += bytes;
+        else post_offset += bytes;
     }
 };
 
