@@ -105,12 +105,21 @@ void select(const View& array, const Key& key, Selection<View>& out) {
     // A single entry may name a first axis that a 0-axis array lacks.
     auto extent = [&] { return k < ndim ? array.shape[k] : 0; };
     // A mask alone among basic entries is read whole; with other advanced entries, as the positions it selects.
+    // NumPy keeps the broadcast axes of the advanced entries where those stand
+    // when no other entry (an empty ellipsis included) comes between them, and
+    // puts them first otherwise.
     std::int64_t advanced_entries = 0;
     bool lone_mask = false;
-    for (std::int64_t i = 0; i < key.count; ++i) {
+    bool apart = false;
+    for (std::int64_t i = 0, basic_since_advanced = 0; i < key.count; ++i) {
         const KeyEntry& entry = key.entries[i];
-        if (entry.kind == KeyEntry::integer || entry.kind == KeyEntry::positions || entry.kind == KeyEntry::mask)
+        if (entry.kind == KeyEntry::integer || entry.kind == KeyEntry::positions || entry.kind == KeyEntry::mask) {
+            apart = apart || (advanced_entries > 0 && basic_since_advanced > 0);
             ++advanced_entries;
+            basic_since_advanced = 0;
+        } else {
+            ++basic_since_advanced;
+        }
         lone_mask = lone_mask || (entry.kind == KeyEntry::mask && entry.mask_axes > 0);
     }
     lone_mask = lone_mask && advanced_entries == 1;
@@ -166,12 +175,7 @@ void select(const View& array, const Key& key, Selection<View>& out) {
     while (k < ndim) whole();
     out.view = array.template out_from_axes_ptr<View>(array.data, axes);
     if (units > 0) out.view = out.view.with_unit_axes(unit_axes, units);
-    // NumPy keeps the broadcast axes where the indexed axes were when those
-    // are adjacent, and puts them first otherwise.
-    AdvancedIndex& index = out.advanced;
-    bool adjacent = true;
-    for (std::int64_t j = 1; j < index.count; ++j) adjacent = adjacent && index.axes[j] == index.axes[j - 1] + 1;
-    index.result_axis = adjacent && index.count > 0 ? index.axes[0] : 0;
+    out.advanced.result_axis = apart || out.advanced.count == 0 ? 0 : out.advanced.axes[0];
 }
 
 #define TAVREL_INSTANTIATE(View) template void select<View>(const View&, const Key&, Selection<View>&);
