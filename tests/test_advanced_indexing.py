@@ -231,6 +231,23 @@ def test_masks_move_elements_of_every_size(dtype):
     np.testing.assert_array_equal(np.stack(frames), want)
 
 
+@pytest.mark.parametrize("dtype", NUMERIC, ids=str)
+def test_positions_naming_single_elements(dtype):
+    """Positions for every axis (negative, repeated, broadcast) read and write single elements of every size."""
+    rng = np.random.default_rng(41)
+    for label, a, expected in forms(sample(NUMPY_OF[dtype], (4, 5), 42)):
+        key = tuple(rng.integers(-n, n, (3, 1) if k == 0 else (1, 4)) for k, n in enumerate(expected.shape))
+        want = expected.copy()
+        np.testing.assert_array_equal(np.asarray(a[key]), want[key], strict=True, err_msg=label)
+        values = sample(NUMPY_OF[dtype], (3, 4), 43)
+        a[key] = values
+        want[key] = values
+        np.testing.assert_array_equal(np.asarray(a), want, err_msg=label)
+        a[key] = values[0]
+        want[key] = values[0]
+        np.testing.assert_array_equal(np.asarray(a), want, err_msg=label)
+
+
 @pytest.mark.parametrize("threads", [1, 2])
 def test_large_masks_like_numpy(threads):
     """Masks over enough elements to split the work, selecting none, few, half or all of them."""
