@@ -140,16 +140,26 @@ void for_each_index_position(const Positions& index, const Operand& array, const
 // are moved in one loop over the positions rather than as parts of no axes.
 bool names_elements(const Positions& index, const Operand& array) { return index.count == array.ndim; }
 
-// The element position i of such an index names in array.
-inline char* indexed_element(const Positions& index, const Operand& array, std::int64_t i) {
-    std::int64_t at[kMaxAxes];
-    for (std::int64_t j = 0; j < index.count; ++j) {
-        const std::int64_t p = index.at[j][i];
-        const std::int64_t k = index.axes[j];
-        at[k] = p < 0 ? p + array.shape[k] : p;
+// Finds the element that position i of such an index names in the array. It
+// holds what it reads by value: stores through the element pointers it
+// gives then cannot be taken to change it, so it stays in registers.
+struct ElementLocator {
+    Operand array;
+    const std::int64_t* at[kMaxAxes] = {};  // the positions along axis k (index axes are the array's axes, in order)
+
+    ElementLocator(const Positions& index, const Operand& indexed) : array(indexed) {
+        std::copy(index.at, index.at + index.count, at);
     }
-    return element_address(array, at);
-}
+
+    char* operator()(std::int64_t i) const {
+        std::int64_t where[kMaxAxes];
+        for (std::int64_t k = 0; k < array.ndim; ++k) {
+            const std::int64_t p = at[k][i];
+            where[k] = p < 0 ? p + array.shape[k] : p;
+        }
+        return element_address(array, where);
+    }
+};
 
 // Calls move(size) with the element size as a constant for the common sizes
 // (an element copy is then one load and store), 0 for the others.
@@ -169,8 +179,9 @@ void with_element_size(std::int64_t item, Move&& move) {
 void gather_elements(const Positions& index, const Operand& array, char* out, std::int64_t first, std::int64_t last) {
     const std::int64_t item = itemsize_of(array.dtype);
     with_element_size(item, [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+        const ElementLocator element(index, array);
         const auto bytes = static_cast<std::size_t>(N != 0 ? N : item);
-        for (std::int64_t i = first; i < last; ++i) std::memcpy(out + i * item, indexed_element(index, array, i), bytes);
+        for (std::int64_t i = first; i < last; ++i) std::memcpy(out + i * item, element(i), bytes);
     });
 }
 
@@ -179,12 +190,14 @@ void gather_elements(const Positions& index, const Operand& array, char* out, st
 void scatter_elements(const Positions& index, const Operand& array, const Operand& source) {
     const std::int64_t item = itemsize_of(array.dtype);
     with_element_size(item, [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+        const ElementLocator element(index, array);
+        const Operand values = source;
         const auto bytes = static_cast<std::size_t>(N != 0 ? N : item);
         std::int64_t counter[kMaxAxes] = {};
         const std::int64_t size = index.size();
         for (std::int64_t i = 0; i < size; ++i) {
-            std::memcpy(indexed_element(index, array, i), element_address(source, counter), bytes);
-            for (std::int64_t k = source.ndim - 1; k >= 0 && ++counter[k] == source.shape[k]; --k) counter[k] = 0;
+            std::memcpy(element(i), element_address(values, counter), bytes);
+            for (std::int64_t k = values.ndim - 1; k >= 0 && ++counter[k] == values.shape[k]; --k) counter[k] = 0;
         }
     });
 }
