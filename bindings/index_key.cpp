@@ -130,11 +130,13 @@ void parse_key(const py::handle& key, ParsedKey& parsed) {
         }
         k.add(entry);
         if (array) {
-            const std::int64_t slot = k.count - 1;
-            k.entries[slot].array = &parsed.operands[slot].emplace(entry_operand(entry, array));
-            parsed.arrays[slot] = std::move(array);
+            parsed.operands.push_back(entry_operand(entry, array));
+            parsed.arrays.push_back(std::move(array));
         }
     }
+    for (std::int64_t i = 0, j = 0; i < k.count; ++i)
+        if (k.entries[i].kind == KeyEntry::positions || k.entries[i].kind == KeyEntry::mask)
+            k.entries[i].array = &parsed.operands[static_cast<std::size_t>(j++)];
 }
 
 }  // namespace pytavrel

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tavrel/key.hpp"
 
@@ -51,11 +52,11 @@ inline tavrel::SliceBounds slice_bounds(const py::handle& slice) {
 }
 
 // A key's entries, with the Python objects and operands its arrays are read
-// through, which live as long as the parsed key.
+// through (in the order of their entries), which live as long as the parsed key.
 struct ParsedKey {
     tavrel::Key key;
-    py::object arrays[tavrel::Key::kCapacity];
-    std::optional<tavrel::ArrayOperand> operands[tavrel::Key::kCapacity];
+    std::vector<py::object> arrays;
+    std::vector<tavrel::ArrayOperand> operands;
 };
 
 // True when obj is an array of this module (of either layout and any storage).

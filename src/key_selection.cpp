@@ -50,7 +50,7 @@ void Selection<View>::add_positions(std::int64_t axis, std::int64_t reported_axi
     ++advanced.count;
     advanced.axes[j] = axis;
     advanced.reported_axes[j] = reported_axis;
-    advanced.positions[j] = &operands_[j].emplace(positions);
+    operands_.push_back(positions);
 }
 
 template <class View>
@@ -175,6 +175,7 @@ void select(const View& array, const Key& key, Selection<View>& out) {
     while (k < ndim) whole();
     out.view = array.template out_from_axes_ptr<View>(array.data, axes);
     if (units > 0) out.view = out.view.with_unit_axes(unit_axes, units);
+    for (std::int64_t j = 0; j < out.advanced.count; ++j) out.advanced.positions[j] = &out.operands_[static_cast<std::size_t>(j)];
     out.advanced.result_axis = apart || out.advanced.count == 0 ? 0 : out.advanced.axes[0];
 }
 

@@ -127,7 +127,7 @@ private:
 
     std::int64_t integers_[kMaxAxes] = {};
     std::vector<OwnedBuffer> held_;  // the buffers of positions made from masks
-    std::optional<ArrayOperand> operands_[kMaxAxes];
+    std::vector<ArrayOperand> operands_;  // the positions, in the order of the indexed axes
 
     template <class V>
     friend void select(const V& array, const Key& key, Selection<V>& out);
