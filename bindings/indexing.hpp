@@ -3,9 +3,7 @@
 // copy through gather and write in place through scatter.
 #pragma once
 
-#include <optional>
 #include <variant>
-#include <vector>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
