@@ -43,7 +43,6 @@ bool classify_entry(const py::handle& obj, KeyEntry& entry, py::object& array) {
     }
     if (Py_TYPE(o) == &PySlice_Type) {
         entry.kind = KeyEntry::slice;
-        entry.bounds = slice_bounds(obj);
         return true;
     }
     if (o == Py_Ellipsis) {
@@ -115,28 +114,34 @@ tavrel::ArrayOperand entry_operand(const KeyEntry& entry, py::object& array) {
 
 }  // namespace
 
-void parse_key(const py::handle& key, ParsedKey& parsed) {
+void parse_key(std::int64_t ndim, const py::handle& key, ParsedKey& parsed) {
     const bool tuple = PyTuple_Check(key.ptr());
     const Py_ssize_t n = tuple ? PyTuple_GET_SIZE(key.ptr()) : 1;
+    const auto item = [&](Py_ssize_t i) { return tuple ? py::handle(PyTuple_GET_ITEM(key.ptr(), i)) : key; };
     tavrel::Key& k = parsed.key;
     k.single = !tuple;
     for (Py_ssize_t i = 0; i < n; ++i) {
-        const py::handle obj = tuple ? py::handle(PyTuple_GET_ITEM(key.ptr(), i)) : key;
         KeyEntry entry;
         py::object array;
-        if (!classify_entry(obj, entry, array)) {
+        if (!classify_entry(item(i), entry, array)) {
             if (!tuple) throw py::type_error("Invalid indexing argument!");
             throw py::index_error("Unsupported index type!");
         }
         k.add(entry);
-        if (array) {
-            parsed.operands.push_back(entry_operand(entry, array));
-            parsed.arrays.push_back(std::move(array));
+        if (array) parsed.arrays.push_back(std::move(array));
+    }
+    // As in NumPy, a key that names too many axes is refused before its slices and arrays are read.
+    k.check_named_axes(ndim);
+    parsed.operands.reserve(parsed.arrays.size());
+    for (std::int64_t i = 0; i < k.count; ++i) {
+        KeyEntry& entry = k.entries[i];
+        if (entry.kind == KeyEntry::slice) {
+            entry.bounds = slice_bounds(item(static_cast<Py_ssize_t>(i)));
+        } else if (entry.kind == KeyEntry::positions || entry.kind == KeyEntry::mask) {
+            parsed.operands.push_back(entry_operand(entry, parsed.arrays[parsed.operands.size()]));
+            entry.array = &parsed.operands.back();
         }
     }
-    for (std::int64_t i = 0, j = 0; i < k.count; ++i)
-        if (k.entries[i].kind == KeyEntry::positions || k.entries[i].kind == KeyEntry::mask)
-            k.entries[i].array = &parsed.operands[static_cast<std::size_t>(j++)];
 }
 
 }  // namespace pytavrel

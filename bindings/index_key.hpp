@@ -62,9 +62,10 @@ struct ParsedKey {
 // True when obj is an array of this module (of either layout and any storage).
 bool is_module_array(const py::handle& obj);
 
-// Parses a key: a tuple is a list of entries, anything else one entry. Errors
-// name the key as a whole ("Invalid indexing argument!") or an entry of a
-// tuple ("Unsupported index type!"), as they always have.
-void parse_key(const py::handle& key, ParsedKey& parsed);
+// Parses a key for an array of ndim axes: a tuple is a list of entries,
+// anything else one entry. Errors name the key as a whole ("Invalid indexing
+// argument!") or an entry of a tuple ("Unsupported index type!"), as they
+// always have.
+void parse_key(std::int64_t ndim, const py::handle& key, ParsedKey& parsed);
 
 }  // namespace pytavrel

@@ -77,7 +77,7 @@ py::object getitem(const Array& a, py::handle self, const py::handle& key) {
         return view_object(std::move(view), self);
     }
     ParsedKey parsed;
-    parse_key(key, parsed);
+    parse_key(a.ndim(), key, parsed);
     tavrel::Selection<typename Array::View> selected;
     tavrel::select(a.as_view(), parsed.key, selected);
     // Advanced indexing reads a copy, as in NumPy.
@@ -141,7 +141,7 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
         return;
     }
     ParsedKey parsed;
-    parse_key(key, parsed);
+    parse_key(a.ndim(), key, parsed);
     tavrel::Selection<typename Array::View> selected;
     tavrel::select(a.as_view(), parsed.key, selected);
     const typename Array::View& target = selected.view;

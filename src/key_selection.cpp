@@ -87,7 +87,7 @@ void Selection<View>::add_mask(std::int64_t axis, std::int64_t reported_axis, co
 template <class View>
 void select(const View& array, const Key& key, Selection<View>& out) {
     const std::int64_t ndim = array.ndim();
-    if ((!key.single || key.advanced) && key.consumed > ndim) throw std::out_of_range("Too many indices for array!");
+    key.check_named_axes(ndim);
     AxisDescr axes[kMaxAxes];
     std::int64_t unit_axes[kMaxAxes];
     std::int64_t units = 0;

@@ -91,6 +91,10 @@ struct Key {
 
     // Appends an entry; refuses more entries than a key can hold, and a second ellipsis.
     void add(const KeyEntry& entry);
+    // Refuses a key that names more axes than an array of ndim axes has.
+    void check_named_axes(std::int64_t ndim) const {
+        if ((!single || advanced) && consumed > ndim) throw std::out_of_range("Too many indices for array!");
+    }
 };
 
 // What a key selects on a View: the View its basic entries select (with the
