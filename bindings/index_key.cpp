@@ -1,25 +1,28 @@
 #include "index_key.hpp"
 
+#include "numpy_interop.hpp"
 #include "object/layout.hpp"
 
 namespace pytavrel {
 
 namespace {
 
+using tavrel::KeyEntry;
+
 // An ndarray used as an index: a 0-d integer array is an integer, other integer
 // arrays are positions, boolean arrays are masks; other element types cannot index.
-void array_entry(const py::array& nd, KeyEntry& entry) {
+void array_entry(const py::array& nd, KeyEntry& entry, py::object& array) {
     const char kind = nd.dtype().kind();
     if (kind == 'b') {
         entry.kind = KeyEntry::mask;
         entry.mask_axes = nd.ndim();
-        entry.array = nd;
+        array = nd;
     } else if ((kind == 'i' || kind == 'u') && nd.ndim() == 0) {
         entry.kind = KeyEntry::integer;
         entry.value = index_value(py::reinterpret_steal<py::object>(PyNumber_Index(nd.ptr())));
     } else if (kind == 'i' || kind == 'u') {
         entry.kind = KeyEntry::positions;
-        entry.array = nd;
+        array = nd;
     } else {
         throw py::index_error("arrays used as indices must be of integer (or boolean) type");
     }
@@ -29,11 +32,10 @@ bool is_sequence(PyObject* o) {
     return PySequence_Check(o) && !PyUnicode_Check(o) && !PyBytes_Check(o) && !PyByteArray_Check(o);
 }
 
-}  // namespace
-
-bool classify_entry(const py::handle& obj, KeyEntry& entry) {
+// Classifies one entry of a key into entry, the array it reads held in
+// `array`; false when it is of no kind an index can be.
+bool classify_entry(const py::handle& obj, KeyEntry& entry, py::object& array) {
     PyObject* o = obj.ptr();
-    entry.source = obj;
     if (PyLong_Check(o)) {
         entry.kind = KeyEntry::integer;
         entry.value = index_value(obj);
@@ -52,7 +54,7 @@ bool classify_entry(const py::handle& obj, KeyEntry& entry) {
         return true;
     }
     if (py::isinstance<py::array>(obj)) {
-        array_entry(py::reinterpret_borrow<py::array>(obj), entry);
+        array_entry(py::reinterpret_borrow<py::array>(obj), entry, array);
         return true;
     }
     // A boolean array of this module is a mask as it is, read without an export.
@@ -61,7 +63,7 @@ bool classify_entry(const py::handle& obj, KeyEntry& entry) {
         if (a.dtype() != tavrel::DType::bool_) return;
         entry.kind = KeyEntry::mask;
         entry.mask_axes = a.ndim();
-        entry.array = py::reinterpret_borrow<py::object>(obj);
+        array = py::reinterpret_borrow<py::object>(obj);
     });
     if (module_mask && entry.kind == KeyEntry::mask) return true;
     const bool has_index = PyIndex_Check(o);
@@ -83,8 +85,63 @@ bool classify_entry(const py::handle& obj, KeyEntry& entry) {
     py::array nd = numpy.attr("asarray")(obj);
     // An empty sequence holds no element to give it a type; NumPy reads it as positions.
     if (nd.size() == 0 && is_sequence(o) && !is_module_array(obj)) nd = numpy.attr("asarray")(obj, "int64");
-    array_entry(nd, entry);
+    array_entry(nd, entry, array);
     return true;
+}
+
+// The operand an entry's array is read through: a boolean array of this
+// module as it is, an ndarray through a View over its elements (positions
+// in the machine's byte order, read from a copy when they are not).
+tavrel::ArrayOperand entry_operand(const KeyEntry& entry, py::object& array) {
+    if (!py::isinstance<py::array>(array)) {
+        std::optional<tavrel::ArrayOperand> operand;
+        visit_module_array_class(array, [&]<class Other>() { operand.emplace(record_of<Other>(array)); });
+        return *operand;
+    }
+    auto nd = py::reinterpret_borrow<py::array>(array);
+    if (nd.ndim() > tavrel::kMaxAxes) {
+        // A mask names one axis of the array for each of its own.
+        if (entry.kind == KeyEntry::mask) throw py::index_error("Too many indices for array!");
+        throw py::index_error("an array has at most " + std::to_string(tavrel::kMaxAxes) + " axes, got " +
+                              std::to_string(nd.ndim()));
+    }
+    if (!nd.dtype().attr("isnative").cast<bool>()) {
+        nd = nd.attr("astype")(nd.dtype().attr("newbyteorder")("="));
+        array = nd;
+    }
+    return tavrel::ArrayOperand(pyarray_to_view<tavrel::TavrelView>(nd));
+}
+
+}  // namespace
+
+void parse_key(std::int64_t ndim, const py::handle& key, ParsedKey& parsed) {
+    const bool tuple = PyTuple_Check(key.ptr());
+    const Py_ssize_t n = tuple ? PyTuple_GET_SIZE(key.ptr()) : 1;
+    const auto item = [&](Py_ssize_t i) { return tuple ? py::handle(PyTuple_GET_ITEM(key.ptr(), i)) : key; };
+    tavrel::Key& k = parsed.key;
+    k.single = !tuple;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        KeyEntry entry;
+        py::object array;
+        if (!classify_entry(item(i), entry, array)) {
+            if (!tuple) throw py::type_error("Invalid indexing argument!");
+            throw py::index_error("Unsupported index type!");
+        }
+        k.add(entry);
+        if (array) parsed.arrays.push_back(std::move(array));
+    }
+    // As in NumPy, a key that names too many axes is refused before its slices and arrays are read.
+    k.check_named_axes(ndim);
+    parsed.operands.reserve(parsed.arrays.size());
+    for (std::int64_t i = 0; i < k.count; ++i) {
+        KeyEntry& entry = k.entries[i];
+        if (entry.kind == KeyEntry::slice) {
+            entry.bounds = slice_bounds(item(static_cast<Py_ssize_t>(i)));
+        } else if (entry.kind == KeyEntry::positions || entry.kind == KeyEntry::mask) {
+            parsed.operands.push_back(entry_operand(entry, parsed.arrays[parsed.operands.size()]));
+            entry.array = &parsed.operands.back();
+        }
+    }
 }
 
 }  // namespace pytavrel

@@ -1,34 +1,22 @@
-// Parsing an index key into entries: integers (anything with __index__, 0-d
-// integer ndarrays included), slices, one ellipsis, None, and the entries of
-// advanced indexing (integer arrays and boolean masks, as ndarrays, arrays of
-// this module or sequences). Python's True and False stay the integers 1 and
-// 0. An ellipsis stands for the axes the other entries leave, none included.
+// Parsing a Python index key into the library's key entries: integers
+// (anything with __index__, 0-d integer ndarrays included), slices, one
+// ellipsis, None, and the entries of advanced indexing (integer arrays and
+// boolean masks, as ndarrays, arrays of this module or sequences). Python's
+// True and False stay the integers 1 and 0.
 #pragma once
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "tavrel/array.hpp"
+#include "tavrel/key.hpp"
 
 namespace pytavrel {
 
 namespace py = pybind11;
-
-// A slice resolved against an axis of the given extent: start, stop, step, length.
-inline tavrel::IndexItem pyslice_to_slice(std::int64_t extent, const py::handle& slice) {
-    Py_ssize_t start = 0, stop = 0, step = 0;
-    if (PySlice_Unpack(slice.ptr(), &start, &stop, &step) < 0) throw py::error_already_set();
-    const Py_ssize_t length = PySlice_AdjustIndices(static_cast<Py_ssize_t>(extent), &start, &stop, step);
-    tavrel::IndexItem item;
-    item.kind = tavrel::IndexItem::slice;
-    item.start = start;
-    item.stop = stop;
-    item.step = step;
-    item.length = length;
-    return item;
-}
 
 inline std::int64_t index_value(const py::handle& obj) {
     int overflow = 0;
@@ -41,68 +29,43 @@ inline std::int64_t index_value(const py::handle& obj) {
     return v;
 }
 
-inline tavrel::IndexItem integer_item(std::int64_t v, std::int64_t extent) {
-    if (v < -extent || v >= extent) throw py::index_error("Index out of bounds!");
-    tavrel::IndexItem item;
-    item.kind = tavrel::IndexItem::integer;
-    item.index = v;
-    return item;
+// A slice member as Python reads it: None is absent, anything with __index__
+// is an integer, clamped to 64 bits.
+inline std::optional<std::int64_t> slice_bound(PyObject* member) {
+    if (member == Py_None) return std::nullopt;
+    if (PyLong_Check(member)) {
+        int overflow = 0;
+        const long long v = PyLong_AsLongLongAndOverflow(member, &overflow);
+        if (overflow != 0) return overflow > 0 ? INT64_MAX : INT64_MIN;
+        return v;
+    }
+    if (!PyIndex_Check(member))
+        throw py::type_error("slice indices must be integers or None or have an __index__ method");
+    const Py_ssize_t v = PyNumber_AsSsize_t(member, nullptr);
+    if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return v;
 }
 
-// One entry of a key. Slices are resolved, and integers checked, once the axis
-// they apply to is known; `source` is the entry itself (borrowed from the key).
-struct KeyEntry {
-    enum Kind : std::int32_t { integer, slice, ellipsis, newaxis, positions, mask };
-    Kind kind = integer;
-    std::int64_t value = 0;  // integer
-    std::int64_t mask_axes = 0;  // mask: its number of axes
-    py::handle source;
-    py::object array;  // positions: integer ndarray; mask: boolean ndarray
-    // Axes of the indexed array the entry stands for (an ellipsis: found later).
-    std::int64_t axes() const { return kind == newaxis ? 0 : kind == mask ? mask_axes : 1; }
-};
+inline tavrel::SliceBounds slice_bounds(const py::handle& slice) {
+    const auto* s = reinterpret_cast<PySliceObject*>(slice.ptr());
+    return {slice_bound(s->start), slice_bound(s->stop), slice_bound(s->step)};
+}
 
-// A parsed key, in fixed storage: a key has at most one entry per axis of the
-// array plus one new axis per axis of the result.
+// A key's entries, with the Python objects and operands its arrays are read
+// through (in the order of their entries), which live as long as the parsed key.
 struct ParsedKey {
-    static constexpr std::int64_t kCapacity = 2 * tavrel::kMaxAxes;
-    KeyEntry entries[kCapacity];
-    std::int64_t count = 0;
-    std::int64_t consumed = 0;  // axes named by entries other than an ellipsis
-    bool has_ellipsis = false;
-    bool advanced = false;
+    tavrel::Key key;
+    std::vector<py::object> arrays;
+    std::vector<tavrel::ArrayOperand> operands;
 };
 
 // True when obj is an array of this module (of either layout and any storage).
 bool is_module_array(const py::handle& obj);
 
-// Classifies one entry of a key; false when it is of no kind an index can be.
-bool classify_entry(const py::handle& obj, KeyEntry& entry);
-
-// Parses a key: a tuple is a list of entries, anything else one entry. Errors
-// name the key as a whole ("Invalid indexing argument!") or an entry of a
-// tuple ("Unsupported index type!"), as they always have.
-inline void parse_key(std::int64_t ndim, const py::handle& key, ParsedKey& parsed) {
-    const bool tuple = PyTuple_Check(key.ptr());
-    const Py_ssize_t n = tuple ? PyTuple_GET_SIZE(key.ptr()) : 1;
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        const py::handle obj = tuple ? py::handle(PyTuple_GET_ITEM(key.ptr(), i)) : key;
-        if (parsed.count == ParsedKey::kCapacity) throw py::index_error("Too many indices for array!");
-        KeyEntry& entry = parsed.entries[parsed.count++];
-        if (!classify_entry(obj, entry)) {
-            if (!tuple) throw py::type_error("Invalid indexing argument!");
-            throw py::index_error("Unsupported index type!");
-        }
-        if (entry.kind == KeyEntry::ellipsis) {
-            if (parsed.has_ellipsis) throw py::index_error("Index arguments can only contain one ellipsis!");
-            parsed.has_ellipsis = true;
-        }
-        parsed.advanced = parsed.advanced || entry.kind == KeyEntry::positions || entry.kind == KeyEntry::mask;
-        if (entry.kind != KeyEntry::ellipsis) parsed.consumed += entry.axes();
-    }
-    // A key that is not a tuple names at most the first axis, and a bad integer
-    // or slice there is reported when it is resolved.
-    if ((tuple || parsed.advanced) && parsed.consumed > ndim) throw py::index_error("Too many indices for array!");
-}
+// Parses a key for an array of ndim axes: a tuple is a list of entries,
+// anything else one entry. Errors name the key as a whole ("Invalid indexing
+// argument!") or an entry of a tuple ("Unsupported index type!"), as they
+// always have.
+void parse_key(std::int64_t ndim, const py::handle& key, ParsedKey& parsed);
 
 }  // namespace pytavrel

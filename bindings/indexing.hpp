@@ -3,28 +3,26 @@
 // copy through gather and write in place through scatter.
 #pragma once
 
-#include <optional>
 #include <variant>
-#include <vector>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include "advanced_indexing.hpp"
 #include "index_key.hpp"
 #include "object/layout.hpp"
 #include "numpy_interop.hpp"
 #include "operators.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/array.hpp"
+#include "tavrel/key.hpp"
 
 namespace pytavrel {
 
 namespace py = pybind11;
 
 // The View of a key made only of Python integers and slices (alone or in a
-// tuple no longer than ndim), the common case, parsed without the general
-// machinery; false for any other key.
+// tuple no longer than ndim), the common case, resolved axis by axis without
+// building a key; false for any other key.
 template <class Array>
 bool select_integers_and_slices(const Array& a, const py::handle& key, typename Array::View& out) {
     PyObject* k = key.ptr();
@@ -42,130 +40,15 @@ bool select_integers_and_slices(const Array& a, const py::handle& key, typename 
         if (axis >= n) {
             axes[axis] = a.select_axis(axis);
         } else if (PyLong_Check(entries[axis])) {
-            const tavrel::IndexItem item = integer_item(index_value(entries[axis]), a.shape[axis]);
+            const tavrel::IndexItem item = tavrel::resolve_integer(index_value(entries[axis]), a.shape[axis]);
             axes[axis] = a.select_axis(axis, &item);
         } else {
-            const tavrel::IndexItem item = pyslice_to_slice(a.shape[axis], entries[axis]);
+            const tavrel::IndexItem item = tavrel::resolve_slice(a.shape[axis], slice_bounds(entries[axis]));
             axes[axis] = a.select_axis(axis, &item);
         }
     }
     out = a.template out_from_axes_ptr<typename Array::View>(a.data, axes);
     return true;
-}
-
-// The View a key's basic entries select (with the axes of its advanced entries
-// kept whole, and a new axis of extent 1 for each None), and the advanced part.
-// A key whose one advanced entry is a mask of at least one axis keeps it
-// whole, as `mask` over the View's axes from `mask_axis` on.
-template <class Array>
-struct Selection {
-    typename Array::View view;
-    AdvancedKey advanced;
-    py::object mask;
-    std::int64_t mask_axis = 0;
-};
-
-// An ndarray of the entry's elements (an export for an array of this module).
-inline py::array numpy_array(const py::object& entry) {
-    if (py::isinstance<py::array>(entry)) return py::reinterpret_borrow<py::array>(entry);
-    return py::module_::import("numpy").attr("asarray")(entry);
-}
-
-// A mask entry (an ndarray or a boolean array of this module) as an operand of the library.
-inline tavrel::ArrayOperand mask_operand(const py::object& mask) {
-    if (py::isinstance<py::array>(mask))
-        return tavrel::ArrayOperand(pyarray_to_view<tavrel::TavrelView>(py::reinterpret_borrow<py::array>(mask)));
-    std::optional<tavrel::ArrayOperand> operand;
-    visit_module_array_class(mask, [&]<class Other>() { operand.emplace(record_of<Other>(mask)); });
-    return *operand;
-}
-
-template <class Array>
-void select(const Array& a, const py::handle& key, Selection<Array>& out) {
-    ParsedKey parsed;
-    parse_key(a.ndim(), key, parsed);
-    const std::int64_t ndim = a.ndim();
-    tavrel::AxisDescr axes[tavrel::kMaxAxes];
-    std::int64_t unit_axes[tavrel::kMaxAxes];
-    std::int64_t units = 0;
-    std::int64_t k = 0;  // the next axis of a
-    std::int64_t r = 0;  // the next axis of the selected View
-    auto whole = [&] {
-        axes[k] = a.select_axis(k);
-        ++k;
-        ++r;
-    };
-    auto unit_axis = [&] {
-        if (units == tavrel::kMaxAxes) throw py::index_error("Too many indices for array!");
-        unit_axes[units++] = r++;
-    };
-    // A key that is not a tuple may name a first axis that a 0-axis array lacks.
-    auto extent = [&] { return k < ndim ? a.shape[k] : 0; };
-    // A mask alone among basic entries is read whole; with other advanced entries, as the positions it selects.
-    std::int64_t advanced_entries = 0;
-    bool lone_mask = false;
-    for (std::int64_t i = 0; i < parsed.count; ++i) {
-        const KeyEntry& entry = parsed.entries[i];
-        if (entry.kind == KeyEntry::integer || entry.kind == KeyEntry::positions || entry.kind == KeyEntry::mask)
-            ++advanced_entries;
-        lone_mask = lone_mask || (entry.kind == KeyEntry::mask && entry.mask_axes > 0);
-    }
-    lone_mask = lone_mask && advanced_entries == 1;
-    for (std::int64_t i = 0; i < parsed.count; ++i) {
-        const KeyEntry& entry = parsed.entries[i];
-        switch (entry.kind) {
-            case KeyEntry::ellipsis:
-                for (std::int64_t j = parsed.consumed; j < ndim; ++j) whole();
-                break;
-            case KeyEntry::newaxis:
-                unit_axis();
-                break;
-            case KeyEntry::integer: {
-                const tavrel::IndexItem item = integer_item(entry.value, extent());
-                if (parsed.advanced) {
-                    py::array_t<std::int64_t> position(std::vector<py::ssize_t>{});
-                    position.mutable_data()[0] = item.index;
-                    out.advanced.add(r, k, std::move(position));
-                    whole();
-                } else {
-                    axes[k] = a.select_axis(k, &item);
-                    ++k;
-                }
-                break;
-            }
-            case KeyEntry::slice: {
-                const tavrel::IndexItem item = pyslice_to_slice(extent(), entry.source);
-                if (k >= ndim) break;
-                axes[k] = a.select_axis(k, &item);
-                ++k;
-                ++r;
-                break;
-            }
-            case KeyEntry::positions:
-                out.advanced.add(r, k, entry.array);
-                whole();
-                break;
-            case KeyEntry::mask:
-                if (lone_mask) {
-                    const tavrel::ArrayOperand mask = mask_operand(entry.array);
-                    std::visit([&](const auto& m) { check_mask_extents(m.shape.data(), m.ndim(), k, &a.shape[k]); },
-                               mask.view);
-                    out.mask = entry.array;
-                    out.mask_axis = r;
-                } else if (entry.mask_axes == 0) {
-                    out.advanced.add_mask(numpy_array(entry.array), r, k, nullptr);
-                    unit_axis();
-                    break;
-                } else {
-                    out.advanced.add_mask(numpy_array(entry.array), r, k, &a.shape[k]);
-                }
-                for (std::int64_t j = 0; j < entry.mask_axes; ++j) whole();
-                break;
-        }
-    }
-    while (k < ndim) whole();
-    out.view = a.template out_from_axes_ptr<typename Array::View>(a.data, axes);
-    if (units > 0) out.view = out.view.with_unit_axes(unit_axes, units);
 }
 
 // The object whose lifetime the memory of parent's elements hangs on: parent
@@ -193,11 +76,13 @@ py::object getitem(const Array& a, py::handle self, const py::handle& key) {
         if (view.ndim() == 0) return scalar_to_python(view.get_scalar(view.data));
         return view_object(std::move(view), self);
     }
-    Selection<Array> selected;
-    select(a, key, selected);
+    ParsedKey parsed;
+    parse_key(a.ndim(), key, parsed);
+    tavrel::Selection<typename Array::View> selected;
+    tavrel::select(a.as_view(), parsed.key, selected);
     // Advanced indexing reads a copy, as in NumPy.
-    if (selected.mask) return new_instance(selected.view.gather_mask(mask_operand(selected.mask), selected.mask_axis));
-    if (selected.advanced.count() > 0) return new_instance(selected.view.gather(selected.advanced.finish()));
+    if (selected.mask) return new_instance(selected.view.gather_mask(*selected.mask, selected.mask_axis));
+    if (selected.advanced.count > 0) return new_instance(selected.view.gather(selected.advanced));
     if (selected.view.ndim() == 0) return scalar_to_python(selected.view.get_scalar(selected.view.data));
     return view_object(std::move(selected.view), self);
 }
@@ -255,12 +140,14 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
         assign_to(view);
         return;
     }
-    Selection<Array> selected;
-    select(a, key, selected);
+    ParsedKey parsed;
+    parse_key(a.ndim(), key, parsed);
+    tavrel::Selection<typename Array::View> selected;
+    tavrel::select(a.as_view(), parsed.key, selected);
     const typename Array::View& target = selected.view;
     // Advanced indexing writes into the elements it selects, in place.
     if (selected.mask) {
-        const tavrel::ArrayOperand mask = mask_operand(selected.mask);
+        const tavrel::ArrayOperand& mask = *selected.mask;
         const std::int64_t axis = selected.mask_axis;
         // A mask over every axis writes a list of values, which NumPy takes of at most one axis.
         const bool list = std::visit([&](const auto& m) { return m.ndim() == target.ndim(); }, mask.view);
@@ -274,8 +161,8 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
         write_value<Layout>(
             value, target.dtype(), [&](const auto& source) { scatter(tavrel::ArrayOperand(source)); }, scatter,
             [&](const tavrel::Scalar& scalar) { target.scatter_mask_fill(mask, axis, scalar); });
-    } else if (selected.advanced.count() > 0) {
-        const tavrel::AdvancedIndex& index = selected.advanced.finish();
+    } else if (selected.advanced.count > 0) {
+        const tavrel::AdvancedIndex& index = selected.advanced;
         write_value<Layout>(
             value, target.dtype(), [&](const auto& source) { target.scatter(index, tavrel::ArrayOperand(source)); },
             [&](const tavrel::ArrayOperand& source) { target.scatter(index, source); },

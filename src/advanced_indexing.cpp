@@ -3,8 +3,10 @@
 // indexed axes of the array are fixed, which leaves an operand over the kept
 // axes that is copied to or from the matching part of the other side.
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "convert.hpp"
 #include "engine.hpp"
@@ -134,6 +136,72 @@ void for_each_index_position(const Positions& index, const Operand& array, const
     }
 }
 
+// An index that fixes every axis of the array names single elements, which
+// are moved in one loop over the positions rather than as parts of no axes.
+bool names_elements(const Positions& index, const Operand& array) { return index.count == array.ndim; }
+
+// Finds the element that position i of such an index names in the array. It
+// holds what it reads by value: stores through the element pointers it
+// gives then cannot be taken to change it, so it stays in registers.
+struct ElementLocator {
+    Operand array;
+    const std::int64_t* at[kMaxAxes] = {};  // the positions along axis k (index axes are the array's axes, in order)
+
+    ElementLocator(const Positions& index, const Operand& indexed) : array(indexed) {
+        std::copy(index.at, index.at + index.count, at);
+    }
+
+    char* operator()(std::int64_t i) const {
+        std::int64_t where[kMaxAxes];
+        for (std::int64_t k = 0; k < array.ndim; ++k) {
+            const std::int64_t p = at[k][i];
+            where[k] = p < 0 ? p + array.shape[k] : p;
+        }
+        return element_address(array, where);
+    }
+};
+
+// Calls move(size) with the element size as a constant for the common sizes
+// (an element copy is then one load and store), 0 for the others.
+template <class Move>
+void with_element_size(std::int64_t item, Move&& move) {
+    switch (item) {
+        case 1: return move(std::integral_constant<std::size_t, 1>{});
+        case 2: return move(std::integral_constant<std::size_t, 2>{});
+        case 4: return move(std::integral_constant<std::size_t, 4>{});
+        case 8: return move(std::integral_constant<std::size_t, 8>{});
+        case 16: return move(std::integral_constant<std::size_t, 16>{});
+        default: return move(std::integral_constant<std::size_t, 0>{});
+    }
+}
+
+// Copies the elements positions [first, last) name into out, dense in their order.
+void gather_elements(const Positions& index, const Operand& array, char* out, std::int64_t first, std::int64_t last) {
+    const std::int64_t item = itemsize_of(array.dtype);
+    with_element_size(item, [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+        const ElementLocator element(index, array);
+        const auto bytes = static_cast<std::size_t>(N != 0 ? N : item);
+        for (std::int64_t i = first; i < last; ++i) std::memcpy(out + i * item, element(i), bytes);
+    });
+}
+
+// Writes source (of the index's shape, broadcast) into the elements the
+// positions name, in order, so that the last of repeated positions stays.
+void scatter_elements(const Positions& index, const Operand& array, const Operand& source) {
+    const std::int64_t item = itemsize_of(array.dtype);
+    with_element_size(item, [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+        const ElementLocator element(index, array);
+        const Operand values = source;
+        const auto bytes = static_cast<std::size_t>(N != 0 ? N : item);
+        std::int64_t counter[kMaxAxes] = {};
+        const std::int64_t size = index.size();
+        for (std::int64_t i = 0; i < size; ++i) {
+            std::memcpy(element(i), element_address(values, counter), bytes);
+            for (std::int64_t k = values.ndim - 1; k >= 0 && ++counter[k] == values.shape[k]; --k) counter[k] = 0;
+        }
+    });
+}
+
 // Copies src into dst (same shape and element type); single elements skip the traversal.
 struct PartCopy {
     std::int64_t item;
@@ -165,6 +233,7 @@ void scatter_operand(const Operand& target, const AdvancedIndex& key, Operand so
     }
     // Positions repeated in the index are written in order, the last value staying.
     const LockReleased unlocked(source.size() * itemsize_of(target.dtype) >= kReleaseBytes);
+    if (names_elements(index, target)) return scatter_elements(index, target, source);
     for_each_index_position(index, target, source, 0, index.size(),
                             [&](const Operand& dst, const Operand& src) { copy(dst, src); });
 }
@@ -190,6 +259,9 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& key
     const std::int64_t positions = index.size();
     const std::int64_t parts = bytes >= engine::kSplitBytes ? std::min<std::int64_t>(positions, 2 * engine::split_threads()) : 1;
     auto gather_part = [&](std::int64_t i) {
+        if (engine::names_elements(index, source))
+            return engine::gather_elements(index, source, static_cast<char*>(out.data), positions * i / parts,
+                                           positions * (i + 1) / parts);
         engine::for_each_index_position(index, source, result, positions * i / parts, positions * (i + 1) / parts,
                                         [&](const engine::Operand& src, const engine::Operand& dst) { copy(dst, src); });
     };

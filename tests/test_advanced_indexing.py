@@ -12,6 +12,11 @@ from conftest import NUMERIC, NUMPY_OF, forms, sample
 OWNER = {"tavrel": tv.Tavrel, "soarray": tv.SOArray}
 VIEW = {"tavrel": tv.TavrelView, "soarray": tv.SOArrayView}
 
+def first_truth(x):
+    """Whether x's first element is positive, as an array of no axes."""
+    return (x > 0)[(slice(0, 1),) * x.ndim].squeeze()
+
+
 # Keys for the (4, 5) sample; each form adds its own leading axis or not, and a
 # key NumPy refuses on a form must be refused there too. A callable builds the
 # key from the array it indexes (masks from the data itself).
@@ -30,6 +35,12 @@ ADVANCED_KEYS = [
     # Positions of any integer type, byte order and strides, broadcast together.
     (np.array([[0], [-1]], np.int8), np.array([4, 0, 1], ">u2")), (slice(None), np.array([3, 9, 1, 9, 0])[::2]),
     (np.broadcast_to(np.array([0, -1]), (3, 2)), np.uint8(2)),
+    # Advanced entries with any other entry between them (an empty ellipsis
+    # too) put their axes first; masks of this module among other advanced
+    # entries select by their true elements, those of no axes by their value.
+    ([1, 0], Ellipsis, [2, 4]), (slice(None), [1, 0], Ellipsis, [2, 4]), (slice(None), [0, 2], None, [1]),
+    lambda x: (x[..., 0] > 0, Ellipsis, [1]), lambda x: (None, x[..., 1] > 0, None, [3]),
+    lambda x: (Ellipsis, first_truth(x), [1]), lambda x: (first_truth(x), Ellipsis, slice(1, 3), [0, 2]),
 ]
 # Masks alone among basic entries, of every shape NumPy allows, as ndarrays of
 # any strides and bytes (any byte other than 0 selects); built from the
@@ -218,6 +229,23 @@ def test_masks_move_elements_of_every_size(dtype):
     x[~mask] = want[0, 0, 0]
     want[~mask] = want[0, 0, 0]
     np.testing.assert_array_equal(np.stack(frames), want)
+
+
+@pytest.mark.parametrize("dtype", NUMERIC, ids=str)
+def test_positions_naming_single_elements(dtype):
+    """Positions for every axis (negative, repeated, broadcast) read and write single elements of every size."""
+    rng = np.random.default_rng(41)
+    for label, a, expected in forms(sample(NUMPY_OF[dtype], (4, 5), 42)):
+        key = tuple(rng.integers(-n, n, (3, 1) if k == 0 else (1, 4)) for k, n in enumerate(expected.shape))
+        want = expected.copy()
+        np.testing.assert_array_equal(np.asarray(a[key]), want[key], strict=True, err_msg=label)
+        values = sample(NUMPY_OF[dtype], (3, 4), 43)
+        a[key] = values
+        want[key] = values
+        np.testing.assert_array_equal(np.asarray(a), want, err_msg=label)
+        a[key] = values[0]
+        want[key] = values[0]
+        np.testing.assert_array_equal(np.asarray(a), want, err_msg=label)
 
 
 @pytest.mark.parametrize("threads", [1, 2])

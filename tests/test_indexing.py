@@ -1,4 +1,5 @@
 import gc
+import itertools
 
 import numpy as np
 import pytest
@@ -54,12 +55,41 @@ def test_chained_keys_through_the_indirect_axis(cls):
     ((0, 0, 0), IndexError, "^Too many indices for array!$"), ((0, object()), IndexError, "^Unsupported index type!$"),
     ((Ellipsis, Ellipsis), IndexError, "^Index arguments can only contain one ellipsis!$"),
     ((0, 1.0), IndexError, "^Unsupported index type!$"), (slice(None, None, 0), ValueError, "slice step cannot be zero"),
-    (2**70, RuntimeError, "Unable to cast"),
+    (2**70, RuntimeError, "Unable to cast"), ((0, slice(None, None, 0)), ValueError, "^slice step cannot be zero$"),
+    (slice(0, 1.5), TypeError, "^slice indices must be integers or None or have an __index__ method$"),
+    ((Ellipsis, slice("a")), TypeError, "^slice indices must be integers or None"),
 ])
 def test_index_errors(key, error, message):
     a = tv.TavrelRef(np.zeros((3, 4)))[0]
     with pytest.raises(error, match=message):
         a[key]
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+SLICE_BOUNDS = [None, 0, 2, -1, -7, 9, 2**63 - 1, -2**63, 2**70, -2**70, np.int64(-2), Index(3)]
+SLICE_STEPS = [None, 1, -1, 3, -2, 2**63 - 1, -2**63 + 1, -2**63, 2**70, -2**70, np.uint8(2), Index(-1)]
+
+
+@pytest.mark.parametrize("extent", [0, 1, 5])
+def test_slices_resolve_as_python_resolves_them(extent):
+    """Bounds beyond the axis and beyond 64 bits clip, and steps clamp, as slice.indices does."""
+    x = np.arange(extent)
+    arrays = [tv.Tavrel([extent], tv.int64), tv.SOArrayRef([x[::-1].copy()])[0, ::-1]]
+    arrays[0][...] = x
+    for start, stop, step in itertools.product(SLICE_BOUNDS, SLICE_BOUNDS, SLICE_STEPS):
+        key = slice(start, stop, step)
+        want = list(range(extent)[key])
+        assert x[key].tolist() == want
+        for a in arrays:
+            assert np.asarray(a[key]).tolist() == want, (type(a), key)
+            assert np.asarray(a[key, ...]).tolist() == want, (type(a), key)
 
 
 def test_zero_axis_keys():

@@ -71,7 +71,8 @@ struct ArrayOperand;
 // negative ones count from the end), the arrays broadcast together by NumPy's
 // rules. The broadcast axes replace the indexed axes in the result, placed
 // before the kept axis numbered result_axis (NumPy puts them where the
-// indexed axes were when those are adjacent, otherwise first).
+// indexed axes were when nothing stands between their entries in the key,
+// otherwise first).
 struct AdvancedIndex {
     std::int64_t count = 0;
     std::int64_t axes[kMaxAxes] = {};           // the indexed axes of the View, increasing
