@@ -240,7 +240,7 @@ template <bool Max>
 Kernels extreme_kernels(DType t) {
     auto by_type = [&]<class T>() -> Kernels {
         if constexpr (is_vector_v<T>) return {};
-        else return {extreme_run_loop<Max, T>(), reduce_loop<&extreme_slice<Max, T>, SliceLoop, vectorisable_v<T>>()};
+        else return {extreme_run_loop<Max, T>(), extreme_slice_loop<Max, T>()};
     };
     return dispatch(t, by_type);
 }
