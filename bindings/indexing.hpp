@@ -68,9 +68,34 @@ py::object view_object(View&& view, const py::handle& parent) {
     return result;
 }
 
+// a[i, j, ...] with one Python integer per axis, the commonest element read:
+// the element read from its address without building a View. False, with
+// nothing read, for any other key.
+template <class Array>
+bool read_element(const Array& a, const py::handle& key, py::object& out) {
+    PyObject* k = key.ptr();
+    PyObject* const* entries = &k;
+    Py_ssize_t n = 1;
+    if (PyTuple_Check(k)) {
+        entries = &PyTuple_GET_ITEM(k, 0);
+        n = PyTuple_GET_SIZE(k);
+    }
+    if (n != a.ndim()) return false;
+    for (Py_ssize_t i = 0; i < n; ++i)
+        if (!PyLong_Check(entries[i])) return false;
+    std::int64_t index[tavrel::kMaxAxes];
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        const std::int64_t v = integer_item(index_value(entries[i]), a.shape[i]).index;
+        index[i] = v < 0 ? v + a.shape[i] : v;
+    }
+    out = scalar_to_python(a.as_view().at(index));
+    return true;
+}
+
 // a[key], where self is the Python object of a.
 template <class Array>
 py::object getitem(const Array& a, py::handle self, const py::handle& key) {
+    if (py::object element; read_element(a, key, element)) return element;
     typename Array::View view;
     if (select_integers_and_slices(a, key, view)) {
         if (view.ndim() == 0) return scalar_to_python(view.get_scalar(view.data));

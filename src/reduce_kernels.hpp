@@ -430,8 +430,9 @@ template <class T>
 // ---- extremes ----
 
 // Marks in `unordered` the lanes where a or b is NaN, in one instruction. The
-// 32-byte forms are only inlined into AVX2 kernels, so no 32-byte vector ever
-// crosses a call: GCC's note on their calling convention does not apply.
+// 32-byte forms of this helper and the next are only inlined into AVX2
+// kernels, so no 32-byte vector ever crosses a call: GCC's note on their
+// calling convention does not apply.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 template <class Mask, class Lanes>
@@ -446,6 +447,17 @@ template <class Mask, class Lanes>
         unordered |= reinterpret_cast<Mask>(__builtin_ia32_cmpps256(a, b, unordered_predicate));
     else
         unordered |= reinterpret_cast<Mask>(__builtin_ia32_cmppd256(a, b, unordered_predicate));
+}
+
+// Whether any lane of a comparison mask over Lanes is set, in one instruction.
+template <class Lanes, class Mask>
+[[gnu::always_inline]] inline bool any_set(const Mask& m) noexcept {
+    constexpr bool single = std::is_same_v<decltype(Lanes{}[0] + 0), float>;
+    const Lanes bits = reinterpret_cast<Lanes>(m);
+    if constexpr (sizeof(Lanes) == 16 && single) return __builtin_ia32_movmskps(bits) != 0;
+    else if constexpr (sizeof(Lanes) == 16) return __builtin_ia32_movmskpd(bits) != 0;
+    else if constexpr (single) return __builtin_ia32_movmskps256(bits) != 0;
+    else return __builtin_ia32_movmskpd256(bits) != 0;
 }
 #pragma GCC diagnostic pop
 
@@ -521,10 +533,64 @@ template <bool Max, class T, int VectorBytes = 16>
     store<T>(acc, best);
 }
 
-// acc[i] = extreme(acc[i], x[i]).
+// NumPy's maximum (Max) or minimum of an accumulated float or double and the
+// next value, as its vector loops compute it for the slices of a reduction
+// along an outer axis: a NaN held stays, a NaN met replaces the number held,
+// and of two equal values (signed zeros) the next one is taken.
 template <bool Max, class T>
+inline T slice_pick(T held, T next) noexcept {
+    if (held != held) return held;
+    return (Max ? held > next : held < next) ? held : next;
+}
+
+// acc[i] = slice_pick(acc[i], x[i]) over unit-stride floats or doubles, in
+// blocks of four vectors: a block whose accumulators hold no NaN takes one
+// max or min instruction per vector (held > next ? held : next, which gives
+// next for a NaN met and for ties), a block holding one goes element by
+// element. Fewer instructions per element keep more reads in flight, which
+// decides the speed when the slices stream from memory.
+template <bool Max, class T, int VectorBytes>
+[[gnu::always_inline]] inline void unit_extreme_slice(char* acc, const char* p, std::int64_t n) noexcept {
+    typedef T Lanes __attribute__((vector_size(VectorBytes)));
+    typedef decltype(Lanes{} < Lanes{}) Mask;
+    constexpr int vectors = 4;
+    constexpr std::int64_t lanes = VectorBytes / sizeof(T);
+    constexpr std::int64_t block = vectors * lanes;
+    constexpr auto item = static_cast<std::int64_t>(sizeof(T));
+    std::int64_t i = 0;
+    for (; i + block <= n; i += block) {
+        Lanes a[vectors];
+#pragma GCC unroll 4
+        for (int k = 0; k < vectors; ++k) std::memcpy(&a[k], acc + (i + k * lanes) * item, sizeof a[k]);
+        Mask unordered{};
+        mark_unordered(unordered, a[0], a[1]);
+        mark_unordered(unordered, a[2], a[3]);
+        if (any_set<Lanes>(unordered)) [[unlikely]] {
+            for (std::int64_t j = i; j < i + block; ++j)
+                store<T>(acc + j * item, slice_pick<Max>(load<T>(acc + j * item), load<T>(p + j * item)));
+            continue;
+        }
+#pragma GCC unroll 4
+        for (int k = 0; k < vectors; ++k) {
+            Lanes x;
+            std::memcpy(&x, p + (i + k * lanes) * item, sizeof x);
+            a[k] = (Max ? a[k] > x : a[k] < x) ? a[k] : x;
+            std::memcpy(acc + (i + k * lanes) * item, &a[k], sizeof a[k]);
+        }
+    }
+    for (; i < n; ++i) store<T>(acc + i * item, slice_pick<Max>(load<T>(acc + i * item), load<T>(p + i * item)));
+}
+
+// acc[i] = extreme(acc[i], x[i]).
+// VectorBytes: the register width of the target the loop is compiled for.
+template <bool Max, class T, int VectorBytes = 16>
 [[gnu::always_inline]] inline void extreme_slice(char* acc, std::int64_t sa, const char* p, std::int64_t s, std::int64_t n) {
     constexpr auto item = static_cast<std::int64_t>(sizeof(T));
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+        if (sa == item && s == item) unit_extreme_slice<Max, T, VectorBytes>(acc, p, n);
+        else for (std::int64_t i = 0; i < n; ++i) store<T>(acc + i * sa, slice_pick<Max>(load<T>(acc + i * sa), load<T>(p + i * s)));
+        return;
+    }
     if (sa == item && s == item) {
         for (std::int64_t i = 0; i < n; ++i) store<T>(acc + i * item, pick<Max>(load<T>(acc + i * item), load<T>(p + i * item)));
     } else {
@@ -559,6 +625,14 @@ RunLoop extreme_run_loop() noexcept {
     if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
         return select_kernel<ReduceKernel<&extreme_run<Max, T, 16>>, ReduceKernel<&extreme_run<Max, T, 32>>, RunLoop>();
     else return reduce_loop<&extreme_run<Max, T>, RunLoop, vectorisable_v<T>>();
+}
+
+template <bool Max, class T>
+SliceLoop extreme_slice_loop() noexcept {
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
+        return select_kernel<ReduceKernel<&extreme_slice<Max, T, 16>>, ReduceKernel<&extreme_slice<Max, T, 32>>,
+                             SliceLoop>();
+    else return reduce_loop<&extreme_slice<Max, T>, SliceLoop, vectorisable_v<T>>();
 }
 
 }  // namespace tavrel::engine

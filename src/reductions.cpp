@@ -240,7 +240,7 @@ template <bool Max>
 Kernels extreme_kernels(DType t) {
     auto by_type = [&]<class T>() -> Kernels {
         if constexpr (is_vector_v<T>) return {};
-        else return {extreme_run_loop<Max, T>(), reduce_loop<&extreme_slice<Max, T>, SliceLoop, vectorisable_v<T>>()};
+        else return {extreme_run_loop<Max, T>(), extreme_slice_loop<Max, T>()};
     };
     return dispatch(t, by_type);
 }
@@ -428,6 +428,15 @@ void walk_parts(const Frame& f, std::int64_t item, bool large, Body&& body) {
     body(f);
 }
 
+// Runs from this length on are worth fetching ahead.
+constexpr std::int64_t kLongRunBytes = 4096;
+
+// Asks for the first kilobyte of a run of `bytes` into the cache.
+inline void prefetch_head(const char* p, std::int64_t bytes) {
+    constexpr std::int64_t kHeadBytes = 1024;
+    for (std::int64_t off = 0; off < std::min(bytes, kHeadBytes); off += 64) __builtin_prefetch(p + off);
+}
+
 // Runs the kernels over the operand beside the spread accumulator. Values of
 // another type are converted in buffers; runs into one accumulator element
 // fill a buffer across runs, as NumPy's buffered reduction does. Large work
@@ -451,11 +460,34 @@ void accumulate(const Operand& acc, const Operand& in, const Kernels& k, Convert
         convert = conversion(DType::float16, DType::float16);
     if (!convert) {
         if (large && every_axis_reduced(frame) && reduce_whole_in_parts(frame, acc.dtype, k, is_sum)) return;
-        walk_parts(frame, item, large, [&k](const Frame& part) {
-            walk(part, [&k](char* const* p, std::int64_t n, const std::int64_t* s) {
-                if (s[0] == 0) k.run(p[0], p[1], n, s[1]);
-                else k.slice(p[0], s[0], p[1], s[1], n);
+        walk_parts(frame, item, large, [&k, in_item = itemsize_of(in.dtype)](const Frame& part) {
+            // A long unit-stride run is reduced once the walk has handed over
+            // the next run, whose first lines are fetched meanwhile: slices of
+            // an outer axis come from another frame each time, where the
+            // processor's own prefetch starts cold (same runs, same order, same
+            // bits; measured, the mean and the max over 60 frames of 480 x 640
+            // float32 on one thread take about 0.95 of the time). Short runs,
+            // which that would slow, are reduced at once.
+            struct Run {
+                char* acc;
+                const char* in;
+                std::int64_t n, acc_stride, in_stride;
+            } pending{};
+            bool has_pending = false;
+            auto reduce_run = [&k](const Run& r) {
+                if (r.acc_stride == 0) k.run(r.acc, r.in, r.n, r.in_stride);
+                else k.slice(r.acc, r.acc_stride, r.in, r.in_stride, r.n);
+            };
+            walk(part, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+                const bool long_run = s[1] == in_item && n * in_item >= kLongRunBytes;
+                if (long_run) prefetch_head(p[1], n * in_item);
+                if (has_pending) reduce_run(pending);
+                has_pending = long_run;
+                const Run run{p[0], p[1], n, s[0], s[1]};
+                if (long_run) pending = run;
+                else reduce_run(run);
             });
+            if (has_pending) reduce_run(pending);
         });
         return;
     }

@@ -11,8 +11,13 @@ namespace tavrel::engine {
 // tenants): an output computed from an input of its size gains about a fifth
 // from 10 MiB on, and a third with a busy shared cache; a fill loses a tenth up
 // to 40 MiB, which the shared cache holds when it is quiet, and takes less than
-// half the time from 80 MiB on.
-bool worth_streaming(std::int64_t bytes) noexcept { return bytes >= (std::int64_t{16} << 20); }
+// half the time from 80 MiB on. But the next operation of an expression reads
+// the output again, from the shared cache unless it was streamed past it:
+// (x - bg) * 3 + 1 over 18 MiB of uint8 frames, whose last two steps reuse the
+// first one's result in place, takes 0.6 to 0.7 of the time when the first
+// result is not streamed. Outputs the shared cache holds are therefore written
+// with plain stores.
+bool worth_streaming(std::int64_t bytes) noexcept { return bytes >= (std::int64_t{32} << 20); }
 
 bool worth_streaming_fill(std::int64_t bytes) noexcept { return bytes >= (std::int64_t{64} << 20); }
 

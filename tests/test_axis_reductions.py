@@ -239,6 +239,25 @@ def test_values_with_nan_and_complex_order():
             assert_matches(getattr(a, name)(axis=axis), numpy_result(c, name, axis=axis))
 
 
+@pytest.mark.parametrize("dtype", [np.float32, np.float64], ids=lambda t: t.__name__)
+def test_extremes_along_frames_keep_numpys_bits(dtype):
+    """Max and min over gathered frames, element by element: the first NaN met stays (its sign and payload
+    too), a NaN reaching a number replaces it, and signed zeros tie as NumPy keeps them. Rows longer than an
+    accumulator tile with a ragged tail; compared as bits."""
+    n = 5003
+    specials = np.array([np.nan, -np.nan, 0.0, -0.0, np.inf, -np.inf, 1.0, -1.0], dtype)
+    frames = [np.random.default_rng(60 + i).choice(specials, n).astype(dtype) for i in range(7)]
+    frames[3][[17, 4100, n - 1]] = np.nan
+    stacked = np.stack(frames)
+    bits = np.uint32 if dtype == np.float32 else np.uint64
+    for cls in (tv.TavrelRef, tv.SOArrayRef):
+        for name in ("max", "min"):
+            for axis in (0, (0,)):
+                got = np.asarray(getattr(cls(frames), name)(axis=axis))
+                want = getattr(stacked, name)(axis=axis)
+                np.testing.assert_array_equal(got.view(bits), want.view(bits), err_msg=f"{cls.__name__} {name}")
+
+
 @pytest.mark.parametrize("dtype", [np.float32, np.float64, np.int16], ids=lambda t: t.__name__)
 def test_long_rows_match_numpy(dtype):
     # Rows longer than the accumulator tiles, with outer and middle axes reduced.

@@ -37,6 +37,23 @@ def test_getitem_selects_what_numpy_selects(key):
             np.testing.assert_array_equal(np.asarray(got), want, strict=True, err_msg=label)
 
 
+def test_integer_keys_read_every_element_like_numpy():
+    """One integer per axis, counted from either end, on every layout: through the table at any axis, after a
+    lookup offset, and a 1-axis array indexed by a bare integer."""
+    cases = forms(sample(np.int16, (3, 4), 27)) + forms(sample(np.float64, (5,), 28))
+    blocks = [sample(np.float32, (3, 4), 29 + i) for i in range(3)]
+    for cls in (tv.TavrelRef, tv.SOArrayRef):
+        cases += [(f"{cls.__name__}.T", cls(blocks).T, np.stack(blocks).T),
+                  (f"{cls.__name__}-offset", cls(blocks)[::-1, 1:, 2], np.stack(blocks)[::-1, 1:, 2])]
+    for label, a, expected in cases:
+        for index in np.ndindex(expected.shape):
+            negative = tuple(i - n for i, n in zip(index, expected.shape))
+            keys = [index, negative] + ([index[0], negative[0]] if len(index) == 1 else [])
+            for key in keys:
+                got, want = a[key], expected[key].item()
+                assert got == want and type(got) is type(want), (label, key)
+
+
 @pytest.mark.parametrize("cls", [tv.TavrelRef, tv.SOArrayRef])
 def test_chained_keys_through_the_indirect_axis(cls):
     blocks = [np.arange(24, dtype=np.float64).reshape(2, 3, 4) + 100 * i for i in range(4)]
