@@ -20,18 +20,28 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
+// The entries of a key: those of a tuple, or the key itself.
+struct KeyItems {
+    explicit KeyItems(const py::handle& key) : single(key.ptr()) {
+        if (PyTuple_Check(single)) {
+            entries = &PyTuple_GET_ITEM(single, 0);
+            count = PyTuple_GET_SIZE(single);
+        }
+    }
+    KeyItems(const KeyItems&) = delete;  // entries may point at single
+    PyObject* single;
+    PyObject* const* entries = &single;
+    Py_ssize_t count = 1;
+};
+
 // The View of a key made only of Python integers and slices (alone or in a
 // tuple no longer than ndim), the common case, resolved axis by axis without
 // building a key; false for any other key.
 template <class Array>
 bool select_integers_and_slices(const Array& a, const py::handle& key, typename Array::View& out) {
-    PyObject* k = key.ptr();
-    PyObject* const* entries = &k;
-    Py_ssize_t n = 1;
-    if (PyTuple_Check(k)) {
-        entries = &PyTuple_GET_ITEM(k, 0);
-        n = PyTuple_GET_SIZE(k);
-    }
+    const KeyItems items(key);
+    PyObject* const* entries = items.entries;
+    const Py_ssize_t n = items.count;
     if (n > a.ndim()) return false;
     for (Py_ssize_t i = 0; i < n; ++i)
         if (!PyLong_Check(entries[i]) && Py_TYPE(entries[i]) != &PySlice_Type) return false;
@@ -73,19 +83,15 @@ py::object view_object(View&& view, const py::handle& parent) {
 // nothing read, for any other key.
 template <class Array>
 bool read_element(const Array& a, const py::handle& key, py::object& out) {
-    PyObject* k = key.ptr();
-    PyObject* const* entries = &k;
-    Py_ssize_t n = 1;
-    if (PyTuple_Check(k)) {
-        entries = &PyTuple_GET_ITEM(k, 0);
-        n = PyTuple_GET_SIZE(k);
-    }
+    const KeyItems items(key);
+    PyObject* const* entries = items.entries;
+    const Py_ssize_t n = items.count;
     if (n != a.ndim()) return false;
     for (Py_ssize_t i = 0; i < n; ++i)
         if (!PyLong_Check(entries[i])) return false;
     std::int64_t index[tavrel::kMaxAxes];
     for (Py_ssize_t i = 0; i < n; ++i) {
-        const std::int64_t v = integer_item(index_value(entries[i]), a.shape[i]).index;
+        const std::int64_t v = tavrel::resolve_integer(index_value(entries[i]), a.shape[i]).index;
         index[i] = v < 0 ? v + a.shape[i] : v;
     }
     out = scalar_to_python(a.as_view().at(index));
