@@ -192,6 +192,24 @@ def test_assignment_sources_and_overlap():
         tv.Tavrel([3], tv.uint8)[[0]] = 300
 
 
+@pytest.mark.parametrize("ref_cls", [tv.TavrelRef, tv.SOArrayRef])
+@pytest.mark.parametrize("case", ["single elements", "rows"])
+def test_positions_in_the_target_are_read_before_it_is_written(ref_cls, case):
+    """An index array that is part of the target: the first write turns a later position into one far
+    outside the array, which NumPy never reads as a position."""
+    if case == "single elements":
+        nd = np.array([1, 0, 0])
+        positions, key, values = nd, lambda p: p, np.array([10**12, 10**12, 7])
+    else:
+        nd = np.zeros((3, 4), np.int64)
+        nd[0, :2] = [0, 1]
+        positions, key, values = nd[0, :2], lambda p: (p, slice(None)), np.array([[0, 10**12, 0, 0], [5, 6, 7, 8]])
+    want = nd.copy()
+    want[key(positions.copy())] = values
+    ref_cls(nd)[0][key(positions)] = values
+    np.testing.assert_array_equal(nd, want)
+
+
 def test_mask_writes_read_their_source_and_mask_first():
     nd = np.arange(10.0)
     a = tv.TavrelRef(nd)[0]
