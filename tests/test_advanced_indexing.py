@@ -52,6 +52,9 @@ MASK_KEYS = [
     lambda e: np.zeros(e.shape, bool), lambda e: np.ones(e.shape, bool), lambda e: (np.ones(e.shape[:1], bool), None),
     lambda e: (np.arange(e.size) % 3 * np.array([2, 255, 1])[np.arange(e.size) % 3]).astype(np.uint8).reshape(e.shape).view(bool),
     lambda e: np.flip(np.flip(e) > 0), lambda e: (e.T > 0).T,
+    # An axis of extent 0 in a mask matches an axis of any extent.
+    lambda e: np.zeros(0, bool), lambda e: (slice(None), np.zeros(0, bool)), lambda e: np.zeros(e.shape[:-1] + (0,), bool),
+    lambda e: (Ellipsis, np.zeros((0, e.shape[-1]), bool)),
 ]
 
 
