@@ -293,6 +293,13 @@ def test_large_masks_like_numpy(threads):
         tv.set_num_threads(before)
 
 
+class RefusedIndex(np.ndarray):
+    """An integer ndarray whose __index__ raises, as NumPy passes on."""
+
+    def __index__(self):
+        raise ValueError("refused")
+
+
 @pytest.mark.parametrize("key,error,message", [
     ([0, 4], IndexError, "^index 4 is out of bounds for axis 0 with size 4$"),
     ((slice(None), [-6]), IndexError, "^index -6 is out of bounds for axis 1 with size 5$"),
@@ -305,6 +312,7 @@ def test_large_masks_like_numpy(threads):
     ((None,) * 9, ValueError, "at most 10 axes"), (np.int64(4), IndexError, "^Index out of bounds!$"),
     ((0, 1.0), IndexError, "^Unsupported index type!$"), (1.0, TypeError, "^Invalid indexing argument!$"),
     ("a", TypeError, "^Invalid indexing argument!$"), ({0: 1}, TypeError, "^Invalid indexing argument!$"),
+    (np.array(1).view(RefusedIndex), ValueError, "^refused$"), ((0, np.array(1).view(RefusedIndex)), ValueError, "^refused$"),
 ])
 def test_key_errors(key, error, message):
     a = tv.TavrelRef([np.zeros((4, 5)), np.ones((4, 5))])[1]
