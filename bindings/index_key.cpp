@@ -19,7 +19,10 @@ void array_entry(const py::array& nd, KeyEntry& entry, py::object& array) {
         array = nd;
     } else if ((kind == 'i' || kind == 'u') && nd.ndim() == 0) {
         entry.kind = KeyEntry::integer;
-        entry.value = index_value(py::reinterpret_steal<py::object>(PyNumber_Index(nd.ptr())));
+        // An ndarray subclass may override __index__, which may raise.
+        PyObject* integer = PyNumber_Index(nd.ptr());
+        if (integer == nullptr) throw py::error_already_set();
+        entry.value = index_value(py::reinterpret_steal<py::object>(integer));
     } else if (kind == 'i' || kind == 'u') {
         entry.kind = KeyEntry::positions;
         array = nd;

@@ -38,7 +38,10 @@ struct Positions {
     }
 };
 
-Positions broadcast_positions(const AdvancedIndex& index) {
+// Positions that may share memory with `written` (the target of a scatter)
+// are read from a copy: the writes must not move a later position outside
+// the bounds checked before them.
+Positions broadcast_positions(const AdvancedIndex& index, const Operand* written = nullptr) {
     Positions out;
     out.count = index.count;
     out.result_axis = index.result_axis;
@@ -68,7 +71,7 @@ Positions broadcast_positions(const AdvancedIndex& index) {
     for (std::int64_t j = 0; j < index.count; ++j) {
         Operand array = arrays[j];
         broadcast_to(array, out.ndim, out.shape);
-        if (array.dtype != DType::int64 || !is_dense(array)) {
+        if (array.dtype != DType::int64 || !is_dense(array) || (written != nullptr && may_overlap(*written, array))) {
             out.held[j] = dense_copy(array, DType::int64);
             array = out.held[j].operand;
         }
@@ -213,7 +216,7 @@ struct PartCopy {
 };
 
 void scatter_operand(const Operand& target, const AdvancedIndex& key, Operand source) {
-    const Positions index = broadcast_positions(key);
+    const Positions index = broadcast_positions(key, &target);
     std::int64_t shape[kMaxAxes];
     const std::int64_t ndim = result_shape(index, target, shape);
     conversion(source.dtype, target.dtype);

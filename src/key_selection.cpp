@@ -16,17 +16,22 @@ std::int64_t operand_ndim(const ArrayOperand& operand) {
 }
 
 // Refuses a mask whose extents differ from those of the axes it indexes,
-// from `reported_axis` on, with NumPy's error.
-void check_mask_extents(const ArrayOperand& mask, std::int64_t reported_axis, const std::int64_t* extents) {
-    std::visit(
+// from `reported_axis` on, with NumPy's error. As in NumPy, a mask axis of
+// extent 0 matches an axis of any extent; true when the mask has one (and
+// so selects nothing).
+bool check_mask_extents(const ArrayOperand& mask, std::int64_t reported_axis, const std::int64_t* extents) {
+    return std::visit(
         [&](const auto& m) {
+            bool empty = false;
             for (std::int64_t k = 0; k < m.ndim(); ++k) {
-                if (m.shape[k] != extents[k])
+                empty = empty || m.shape[k] == 0;
+                if (m.shape[k] != extents[k] && m.shape[k] != 0)
                     throw std::out_of_range("boolean index did not match indexed array along axis " +
                                             std::to_string(reported_axis + k) + "; size of axis is " +
                                             std::to_string(extents[k]) +
                                             " but size of corresponding boolean axis is " + std::to_string(m.shape[k]));
             }
+            return empty;
         },
         mask.view);
 }
@@ -161,8 +166,9 @@ void select(const View& array, const Key& key, Selection<View>& out) {
                     unit_axis();
                     break;
                 }
-                check_mask_extents(*entry.array, k, &array.shape[k]);
-                if (lone_mask) {
+                // A mask read whole must have the extents of the axes it covers: an empty one is read as the
+                // (no) positions it selects.
+                if (const bool empty = check_mask_extents(*entry.array, k, &array.shape[k]); lone_mask && !empty) {
                     out.mask = entry.array;
                     out.mask_axis = r;
                 } else {

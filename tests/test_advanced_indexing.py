@@ -52,6 +52,9 @@ MASK_KEYS = [
     lambda e: np.zeros(e.shape, bool), lambda e: np.ones(e.shape, bool), lambda e: (np.ones(e.shape[:1], bool), None),
     lambda e: (np.arange(e.size) % 3 * np.array([2, 255, 1])[np.arange(e.size) % 3]).astype(np.uint8).reshape(e.shape).view(bool),
     lambda e: np.flip(np.flip(e) > 0), lambda e: (e.T > 0).T,
+    # An axis of extent 0 in a mask matches an axis of any extent.
+    lambda e: np.zeros(0, bool), lambda e: (slice(None), np.zeros(0, bool)), lambda e: np.zeros(e.shape[:-1] + (0,), bool),
+    lambda e: (Ellipsis, np.zeros((0, e.shape[-1]), bool)),
 ]
 
 
@@ -192,6 +195,24 @@ def test_assignment_sources_and_overlap():
         tv.Tavrel([3], tv.uint8)[[0]] = 300
 
 
+@pytest.mark.parametrize("ref_cls", [tv.TavrelRef, tv.SOArrayRef])
+@pytest.mark.parametrize("case", ["single elements", "rows"])
+def test_positions_in_the_target_are_read_before_it_is_written(ref_cls, case):
+    """An index array that is part of the target: the first write turns a later position into one far
+    outside the array, which NumPy never reads as a position."""
+    if case == "single elements":
+        nd = np.array([1, 0, 0])
+        positions, key, values = nd, lambda p: p, np.array([10**12, 10**12, 7])
+    else:
+        nd = np.zeros((3, 4), np.int64)
+        nd[0, :2] = [0, 1]
+        positions, key, values = nd[0, :2], lambda p: (p, slice(None)), np.array([[0, 10**12, 0, 0], [5, 6, 7, 8]])
+    want = nd.copy()
+    want[key(positions.copy())] = values
+    ref_cls(nd)[0][key(positions)] = values
+    np.testing.assert_array_equal(nd, want)
+
+
 def test_mask_writes_read_their_source_and_mask_first():
     nd = np.arange(10.0)
     a = tv.TavrelRef(nd)[0]
@@ -272,6 +293,13 @@ def test_large_masks_like_numpy(threads):
         tv.set_num_threads(before)
 
 
+class RefusedIndex(np.ndarray):
+    """An integer ndarray whose __index__ raises, as NumPy passes on."""
+
+    def __index__(self):
+        raise ValueError("refused")
+
+
 @pytest.mark.parametrize("key,error,message", [
     ([0, 4], IndexError, "^index 4 is out of bounds for axis 0 with size 4$"),
     ((slice(None), [-6]), IndexError, "^index -6 is out of bounds for axis 1 with size 5$"),
@@ -284,6 +312,7 @@ def test_large_masks_like_numpy(threads):
     ((None,) * 9, ValueError, "at most 10 axes"), (np.int64(4), IndexError, "^Index out of bounds!$"),
     ((0, 1.0), IndexError, "^Unsupported index type!$"), (1.0, TypeError, "^Invalid indexing argument!$"),
     ("a", TypeError, "^Invalid indexing argument!$"), ({0: 1}, TypeError, "^Invalid indexing argument!$"),
+    (np.array(1).view(RefusedIndex), ValueError, "^refused$"), ((0, np.array(1).view(RefusedIndex)), ValueError, "^refused$"),
 ])
 def test_key_errors(key, error, message):
     a = tv.TavrelRef([np.zeros((4, 5)), np.ones((4, 5))])[1]
