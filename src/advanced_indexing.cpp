@@ -99,18 +99,26 @@ std::int64_t result_shape(const Positions& index, const Operand& op, std::int64_
     return ndim;
 }
 
-// Refuses positions outside their axis, as NumPy does, before anything is written.
+// Position p along an axis of `extent` positions, counted from 0 (negative
+// ones count from the end); NumPy's IndexError when it lies outside.
+std::int64_t position_in(std::int64_t p, std::int64_t extent, std::int64_t reported_axis) {
+    const std::int64_t from_start = p < 0 ? p + extent : p;
+    if (static_cast<std::uint64_t>(from_start) >= static_cast<std::uint64_t>(extent)) [[unlikely]]
+        throw std::out_of_range("index " + std::to_string(p) + " is out of bounds for axis " +
+                                std::to_string(reported_axis) + " with size " + std::to_string(extent));
+    return from_start;
+}
+
+// Refuses positions outside their axis, as NumPy does, before anything is
+// written. The walks check each position again as they use it: an index
+// array that another thread rewrites meanwhile must not send a read or a
+// write outside the array.
 void check_positions(const Positions& index, const Operand& op) {
     const std::int64_t size = index.size();
     for (std::int64_t j = 0; j < index.count; ++j) {
         const std::int64_t extent = op.shape[index.axes[j]];
         const std::int64_t* p = index.at[j];
-        for (std::int64_t i = 0; i < size; ++i) {
-            if (p[i] < -extent || p[i] >= extent)
-                throw std::out_of_range("index " + std::to_string(p[i]) + " is out of bounds for axis " +
-                                        std::to_string(index.reported_axes[j]) + " with size " +
-                                        std::to_string(extent));
-        }
+        for (std::int64_t i = 0; i < size; ++i) position_in(p[i], extent, index.reported_axes[j]);
     }
 }
 
@@ -130,8 +138,8 @@ void for_each_index_position(const Positions& index, const Operand& array, const
     }
     for (std::int64_t i = first; i < last; ++i) {
         for (std::int64_t j = 0; j < index.count; ++j) {
-            const std::int64_t p = index.at[j][i];
-            array_at[index.axes[j]] = p < 0 ? p + array.shape[index.axes[j]] : p;
+            const std::int64_t k = index.axes[j];
+            array_at[k] = position_in(index.at[j][i], array.shape[k], index.reported_axes[j]);
         }
         for (std::int64_t k = 0; k < index.ndim; ++k) result_at[index.result_axis + k] = counter[k];
         run(fix_axes(array, array_at), fix_axes(result, result_at));
@@ -149,17 +157,16 @@ bool names_elements(const Positions& index, const Operand& array) { return index
 struct ElementLocator {
     Operand array;
     const std::int64_t* at[kMaxAxes] = {};  // the positions along axis k (index axes are the array's axes, in order)
+    std::int64_t reported_axes[kMaxAxes] = {};
 
     ElementLocator(const Positions& index, const Operand& indexed) : array(indexed) {
         std::copy(index.at, index.at + index.count, at);
+        std::copy(index.reported_axes, index.reported_axes + index.count, reported_axes);
     }
 
     char* operator()(std::int64_t i) const {
         std::int64_t where[kMaxAxes];
-        for (std::int64_t k = 0; k < array.ndim; ++k) {
-            const std::int64_t p = at[k][i];
-            where[k] = p < 0 ? p + array.shape[k] : p;
-        }
+        for (std::int64_t k = 0; k < array.ndim; ++k) where[k] = position_in(at[k][i], array.shape[k], reported_axes[k]);
         return element_address(array, where);
     }
 };

@@ -117,23 +117,26 @@ struct MaskedFillKernel {
 };
 
 using PlaceFn = std::int64_t (*)(char* dst, std::int64_t ds, const char* m, std::int64_t ms, std::int64_t n,
-                                 const char* src);
+                                 const char* src, std::int64_t room);
 
-// Writes the next elements of the dense src into the selected elements of a
-// run, and only into those; returns how many were read.
+// Writes the next elements of the dense src, at most `room` of them, into the
+// selected elements of a run, and only into those; returns how many were read.
+// The room is what the count of the mask found: a mask that another thread
+// changes since then cannot make the walk read past the source.
 template <class U>
 struct PlaceKernel {
     [[gnu::always_inline]] static std::int64_t run(char* dst, std::int64_t ds, const char* m, std::int64_t ms,
-                                                   std::int64_t n, const char* src) {
+                                                   std::int64_t n, const char* src, std::int64_t room) {
         constexpr auto item = static_cast<std::int64_t>(sizeof(U));
         if (ms == 0) {
             if (!selects(m)) return 0;
+            n = std::min(n, room);
             for (std::int64_t i = 0; i < n; ++i) store<U>(dst + i * ds, load<U>(src + i * item));
             return n;
         }
         std::int64_t j = 0;
         auto place_run = [&](std::int64_t first, std::int64_t last) {
-            for (std::int64_t i = first; i < last; ++i) {
+            for (std::int64_t i = first; i < last && j < room; ++i) {
                 if (!selects(m + i * ms)) continue;
                 store<U>(dst + i * ds, load<U>(src + j * item));
                 ++j;
@@ -388,8 +391,11 @@ void ArrayImpl<L, S>::scatter_mask(const ArrayOperand& mask, std::int64_t axis, 
     const engine::PlaceFn place = engine::mask_kernels(target.dtype).place;
     auto task = [&](std::int64_t i) {
         const char* next = src.base + offsets[static_cast<std::size_t>(i)] * item;
+        std::int64_t room = counts[static_cast<std::size_t>(i)];
         w.plan.part(i).walk([&](char* const* p, std::int64_t n, const std::int64_t* s) {
-            next += place(p[0], s[0], p[1], s[1], n, next) * item;
+            const std::int64_t placed = place(p[0], s[0], p[1], s[1], n, next, room);
+            next += placed * item;
+            room -= placed;
         });
     };
     engine::run_tasks(w.plan.parts, task);

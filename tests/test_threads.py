@@ -174,6 +174,40 @@ def test_four_python_threads_over_shared_and_separate_arrays():
     assert not failures, failures[0]
 
 
+def test_keys_rewritten_by_another_thread_never_reach_outside_the_array():
+    # Large gathers and scatters run without the interpreter's lock, so another
+    # thread may rewrite an index array or a mask while they read it: each call
+    # must give a result, or an error, and never touch memory outside the array.
+    a = tv.Tavrel([400_000], tv.float64)
+    a.fill(1.0)
+    positions = np.zeros(400_000, np.int64)
+    mask = np.zeros(400_000, bool)
+    values = np.arange(200_000, dtype=np.float64)
+    stop = threading.Event()
+
+    def rewrite():
+        while not stop.is_set():
+            positions[:] = 10**12
+            mask[:] = True
+            positions[:] = 0
+            mask[:] = False
+            mask[::2] = True
+
+    writer = threading.Thread(target=rewrite)
+    writer.start()
+    try:
+        for _ in range(150):
+            for call in (lambda: a[positions], lambda: a.__setitem__(positions, 2.0),
+                         lambda: a.__setitem__(mask, values)):
+                try:
+                    call()
+                except (IndexError, ValueError):
+                    pass
+    finally:
+        stop.set()
+        writer.join()
+
+
 def child_results(queue):
     fs = frames()
     stack = tv.TavrelRef(fs)
