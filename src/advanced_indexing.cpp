@@ -99,13 +99,18 @@ std::int64_t result_shape(const Positions& index, const Operand& op, std::int64_
     return ndim;
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void throw_out_of_bounds(std::int64_t p, std::int64_t extent,
+                                                                std::int64_t reported_axis) {
+    throw std::out_of_range("index " + std::to_string(p) + " is out of bounds for axis " +
+                            std::to_string(reported_axis) + " with size " + std::to_string(extent));
+}
+
 // Position p along an axis of `extent` positions, counted from 0 (negative
 // ones count from the end); NumPy's IndexError when it lies outside.
-std::int64_t position_in(std::int64_t p, std::int64_t extent, std::int64_t reported_axis) {
+inline std::int64_t position_in(std::int64_t p, std::int64_t extent, std::int64_t reported_axis) {
     const std::int64_t from_start = p < 0 ? p + extent : p;
     if (static_cast<std::uint64_t>(from_start) >= static_cast<std::uint64_t>(extent)) [[unlikely]]
-        throw std::out_of_range("index " + std::to_string(p) + " is out of bounds for axis " +
-                                std::to_string(reported_axis) + " with size " + std::to_string(extent));
+        throw_out_of_bounds(p, extent, reported_axis);
     return from_start;
 }
 
@@ -259,7 +264,11 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& key
     const engine::Operand source = engine::describe(*this);
     std::int64_t shape[kMaxAxes];
     const std::int64_t ndim = engine::result_shape(index, source, shape);
-    engine::check_positions(index, source);
+    // Positions that name single elements are checked as they are copied (a
+    // pass of its own would cost a quarter of the time); positions that name
+    // parts are checked before the result, which may be far larger, is made.
+    const bool elements = engine::names_elements(index, source);
+    if (!elements) engine::check_positions(index, source);
     Owner out = make_owner<L>(shape, ndim, this->dtype());
     const engine::PartCopy copy{itemsize_of(this->dtype())};
     const engine::Operand result = engine::describe(out);
@@ -269,13 +278,20 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather(const AdvancedIndex& key
     const std::int64_t positions = index.size();
     const std::int64_t parts = bytes >= engine::kSplitBytes ? std::min<std::int64_t>(positions, 2 * engine::split_threads()) : 1;
     auto gather_part = [&](std::int64_t i) {
-        if (engine::names_elements(index, source))
+        if (elements)
             return engine::gather_elements(index, source, static_cast<char*>(out.data), positions * i / parts,
                                            positions * (i + 1) / parts);
         engine::for_each_index_position(index, source, result, positions * i / parts, positions * (i + 1) / parts,
                                         [&](const engine::Operand& src, const engine::Operand& dst) { copy(dst, src); });
     };
-    engine::run_tasks(parts, gather_part);
+    // Parts that run at once may each find a position outside its axis; the
+    // error names the first in the order of the index arrays, as NumPy's does.
+    try {
+        engine::run_tasks(parts, gather_part);
+    } catch (const std::out_of_range&) {
+        engine::check_positions(index, source);
+        throw;
+    }
     return out;
 }
 

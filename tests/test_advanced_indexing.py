@@ -2,6 +2,7 @@
 and written on every class and layout, against NumPy on the same data."""
 
 import os
+import re
 
 import numpy as np
 import pytest
@@ -322,6 +323,26 @@ def test_key_errors(key, error, message):
     with pytest.raises(error, match=message):
         a[key] = 1.0
     np.testing.assert_array_equal(np.asarray(a), before)
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+def test_large_gathers_name_the_first_position_out_of_bounds_as_numpy(threads):
+    # Large gathers of single elements check positions as they copy, in parts
+    # that run at once; the error still names the one NumPy names.
+    nd = np.zeros((300, 400))
+    rows = np.zeros(400_000, np.int64)
+    cols = np.zeros(400_000, np.int64)
+    rows[300_000], cols[1_000], cols[350_000] = 10**9, -401, 400
+    before = tv.get_num_threads()
+    tv.set_num_threads(threads)
+    try:
+        for source, key in [(nd, (rows, cols)), (nd, (rows, 0)), (nd, (0, cols)), (nd.ravel(), (cols * 1000,))]:
+            with pytest.raises(IndexError) as expected:
+                source[key]
+            with pytest.raises(IndexError, match=f"^{re.escape(str(expected.value))}$"):
+                tv.TavrelRef([source])[0][key]
+    finally:
+        tv.set_num_threads(before)
 
 
 def test_writes_refused_on_read_only_and_mismatched_values():
