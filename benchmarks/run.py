@@ -195,6 +195,18 @@ def mask_cases():
         x[mask] = values
 
     yield "x[m] = y 60 frames", lambda: place(ref), lambda: place(stacked), fb
+    # Integer index arrays: a tenth of the elements of 60 frames, by flat position and by (frame, row, column).
+    flat_dense = owner_from(stacked.ravel())
+    flat = stacked.ravel()
+    picks = rng.integers(0, flat.size, flat.size // 10)
+    where = np.unravel_index(picks, stacked.shape)
+    yield "a[idx] 1.8e6 of 1.8e7 f32", lambda: flat_dense[picks], lambda: flat[picks], 12 * picks.size
+    yield "x[f, r, c] 60 frames", lambda: ref[where], lambda: stacked[where], 28 * picks.size
+
+    def scatter(x):
+        x[where] = v
+
+    yield "x[f, r, c] = v 60 frames", lambda: scatter(ref), lambda: scatter(stacked), 28 * picks.size
 
 
 def cases():
