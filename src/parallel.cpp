@@ -41,6 +41,8 @@ thread_local bool in_job = false;
 
 // The tasks of one operation, taken in order by every thread that joins.
 struct Job {
+    Job(std::int64_t count, TaskRef task) : count(count), task(task) {}
+
     std::int64_t count;
     TaskRef task;
     std::atomic<std::int64_t> next{0};

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "traversal.hpp"
@@ -38,7 +39,9 @@ private:
 // A reference to a callable taking a task number, without allocating.
 class TaskRef {
 public:
+    // Not for TaskRef itself, which copies: a reference to a TaskRef would dangle with the copy's source.
     template <class F>
+        requires(!std::is_same_v<std::remove_cv_t<F>, TaskRef>)
     TaskRef(F& f) noexcept : context_(&f), call_([](void* c, std::int64_t i) { (*static_cast<F*>(c))(i); }) {}
     void operator()(std::int64_t i) const { call_(context_, i); }
 
