@@ -26,17 +26,22 @@ namespace {
 // The buffer a contiguous output run is produced in before it is streamed out.
 constexpr std::int64_t kStagingBytes = 8192;
 
+// The size from which the C library maps each allocation afresh (the top of
+// its dynamic threshold), so that a new ndarray's pages are untouched.
+constexpr std::int64_t kFreshlyMappedBytes = std::int64_t{32} << 20;
+
 }  // namespace
 
-void copy_cast(const Operand& dst, const Operand& src, bool keep_cached) {
+void copy_cast(const Operand& dst, const Operand& src, CopyTarget target) {
     const ConvertFn convert = conversion(src.dtype, dst.dtype);
     const Operand* ops[] = {&dst, &src};
     const Frame frame = make_frame(ops, 2, AxisOrder::blocks_outermost);
     const std::int64_t item = itemsize_of(dst.dtype);
     const bool same_type = src.dtype == dst.dtype;
-    const bool stream = !keep_cached && worth_streaming(dst.size() * item);
+    const bool stream = target == CopyTarget::in_use && worth_streaming(dst.size() * item);
     const std::int64_t staged = kStagingBytes / item;
-    walk_split(frame, dst.size() * (item + itemsize_of(src.dtype)), [&](const FramePart& part) {
+    const bool one_thread = target == CopyTarget::new_pages && dst.size() * item >= kFreshlyMappedBytes;
+    walk_split(frame, dst.size() * (item + itemsize_of(src.dtype)), one_thread, [&](const FramePart& part) {
         alignas(64) char staging[kStagingBytes];
         part.walk([&](char* const* p, std::int64_t n, const std::int64_t* s) {
             if (same_type && s[0] == item && s[1] == item) {
@@ -121,7 +126,7 @@ DenseCopy dense_copy(const Operand& op, DType type) {
     const auto bytes = static_cast<std::size_t>(op.size() * itemsize_of(type));
     copy.buffer = allocate_buffer(static_cast<std::int64_t>(bytes));
     copy.operand = dense_operand(copy.buffer.get(), type, op.ndim, op.shape);
-    copy_cast(copy.operand, op, true);
+    copy_cast(copy.operand, op, CopyTarget::read_next);
     return copy;
 }
 
@@ -218,8 +223,7 @@ template <class L, class S>
 template <class T>
 void ArrayImpl<L, S>::copy_into_astype(T* out) const {
     const engine::Operand src = engine::describe(*this);
-    // The export's ndarray is new memory.
-    engine::copy_cast(engine::dense_operand(out, dtype_of_v<T>, src.ndim, src.shape), src, true);
+    engine::copy_cast(engine::dense_operand(out, dtype_of_v<T>, src.ndim, src.shape), src, engine::CopyTarget::new_pages);
 }
 
 #define TAVREL_INSTANTIATE(L, S)                                        \

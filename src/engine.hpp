@@ -13,11 +13,16 @@ struct Bytes {
     unsigned char b[N];
 };
 
-// Writes src (already broadcast to dst's shape) into dst, converting element
-// types. A large dst is written with streaming stores unless keep_cached is
-// set: for a copy read right after, or memory just mapped, whose pages the
-// kernel zeroes into the cache so that a plain store finds them there.
-void copy_cast(const Operand& dst, const Operand& src, bool keep_cached = false);
+// What dst's memory is to a copy: memory in use, which a large copy writes
+// with streaming stores; a copy read right after, kept in the cache; or a new
+// ndarray's memory, kept in the cache too. The C library maps a new ndarray of
+// 32 MiB or more afresh each time, and the kernel zeroes its pages on first
+// touch: such a copy runs on one thread, since first touches from two threads
+// at once contend in the kernel (measured up to six times slower here).
+enum class CopyTarget { in_use, read_next, new_pages };
+
+// Writes src (already broadcast to dst's shape) into dst, converting element types.
+void copy_cast(const Operand& dst, const Operand& src, CopyTarget target = CopyTarget::in_use);
 
 // Writes one element value (of dst's type) into every element of dst.
 void fill_operand(const Operand& dst, const void* value);

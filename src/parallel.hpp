@@ -105,10 +105,11 @@ inline SplitPlan plan_split(const Frame& f, int threads) {
 // Runs body(part) over parts covering the frame once, for element-wise work
 // in which every element is written on its own: one part, on the calling
 // thread, for small work; several on the pool for large work (bytes read and
-// written), and always with the lock released. body keeps its scratch
-// buffers on its own stack and must finish its stores (stream_fence) itself.
+// written; on the calling thread alone when one_thread is set), and always
+// with the lock released. body keeps its scratch buffers on its own stack and
+// must finish its stores (stream_fence) itself.
 template <class Body>
-void walk_split(const Frame& f, std::int64_t bytes, Body&& body) {
+void walk_split(const Frame& f, std::int64_t bytes, bool one_thread, Body&& body) {
     if (bytes < kReleaseBytes || f.size() == 0) {
         body(FramePart{&f, 0, whole_units(f), f.shape[f.ndim - 1]});
         return;
@@ -118,7 +119,7 @@ void walk_split(const Frame& f, std::int64_t bytes, Body&& body) {
     // the order of its writes: the last one stays.
     bool shared_output = false;
     for (std::int64_t k = 0; k < f.ndim; ++k) shared_output = shared_output || (f.ops[0].strides[k] == 0 && f.shape[k] > 1);
-    const int threads = bytes >= kSplitBytes && !shared_output ? split_threads() : 1;
+    const int threads = bytes >= kSplitBytes && !shared_output && !one_thread ? split_threads() : 1;
     const SplitPlan plan = plan_split(f, threads);
     if (plan.parts == 1) {
         body(plan.part(0));
@@ -126,6 +127,11 @@ void walk_split(const Frame& f, std::int64_t bytes, Body&& body) {
     }
     auto task = [&](std::int64_t i) { body(plan.part(i)); };
     run_tasks(plan.parts, task);
+}
+
+template <class Body>
+void walk_split(const Frame& f, std::int64_t bytes, Body&& body) {
+    walk_split(f, bytes, false, std::forward<Body>(body));
 }
 
 }  // namespace tavrel::engine
