@@ -6,7 +6,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 #include "convert.hpp"
 #include "engine.hpp"
@@ -176,42 +175,24 @@ struct ElementLocator {
     }
 };
 
-// Calls move(size) with the element size as a constant for the common sizes
-// (an element copy is then one load and store), 0 for the others.
-template <class Move>
-void with_element_size(std::int64_t item, Move&& move) {
-    switch (item) {
-        case 1: return move(std::integral_constant<std::size_t, 1>{});
-        case 2: return move(std::integral_constant<std::size_t, 2>{});
-        case 4: return move(std::integral_constant<std::size_t, 4>{});
-        case 8: return move(std::integral_constant<std::size_t, 8>{});
-        case 16: return move(std::integral_constant<std::size_t, 16>{});
-        default: return move(std::integral_constant<std::size_t, 0>{});
-    }
-}
-
 // Copies the elements positions [first, last) name into out, dense in their order.
 void gather_elements(const Positions& index, const Operand& array, char* out, std::int64_t first, std::int64_t last) {
-    const std::int64_t item = itemsize_of(array.dtype);
-    with_element_size(item, [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+    dispatch_size(itemsize_of(array.dtype), [&]<class U>() {
         const ElementLocator element(index, array);
-        const auto bytes = static_cast<std::size_t>(N != 0 ? N : item);
-        for (std::int64_t i = first; i < last; ++i) std::memcpy(out + i * item, element(i), bytes);
+        for (std::int64_t i = first; i < last; ++i) std::memcpy(out + i * sizeof(U), element(i), sizeof(U));
     });
 }
 
 // Writes source (of the index's shape, broadcast) into the elements the
 // positions name, in order, so that the last of repeated positions stays.
 void scatter_elements(const Positions& index, const Operand& array, const Operand& source) {
-    const std::int64_t item = itemsize_of(array.dtype);
-    with_element_size(item, [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+    dispatch_size(itemsize_of(array.dtype), [&]<class U>() {
         const ElementLocator element(index, array);
         const Operand values = source;
-        const auto bytes = static_cast<std::size_t>(N != 0 ? N : item);
         std::int64_t counter[kMaxAxes] = {};
         const std::int64_t size = index.size();
         for (std::int64_t i = 0; i < size; ++i) {
-            std::memcpy(element(i), element_address(values, counter), bytes);
+            std::memcpy(element(i), element_address(values, counter), sizeof(U));
             for (std::int64_t k = values.ndim - 1; k >= 0 && ++counter[k] == values.shape[k]; --k) counter[k] = 0;
         }
     });

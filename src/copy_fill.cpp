@@ -107,18 +107,7 @@ void fill_operand(const Operand& dst, const void* value) {
     const Frame frame = make_frame(ops, 1, AxisOrder::blocks_outermost);
     const std::int64_t bytes = dst.size() * itemsize_of(dst.dtype);
     const bool stream = worth_streaming_fill(bytes);
-    // Filling depends only on the item size, not on the element type.
-    switch (itemsize_of(dst.dtype)) {
-        case 1: return fill_with<std::uint8_t>(frame, bytes, value, stream);
-        case 2: return fill_with<std::uint16_t>(frame, bytes, value, stream);
-        case 4: return fill_with<std::uint32_t>(frame, bytes, value, stream);
-        case 8: return fill_with<std::uint64_t>(frame, bytes, value, stream);
-        case 12: return fill_with<Bytes<12>>(frame, bytes, value, stream);
-        case 16: return fill_with<Bytes<16>>(frame, bytes, value, stream);
-        case 24: return fill_with<Bytes<24>>(frame, bytes, value, stream);
-        case 32: return fill_with<Bytes<32>>(frame, bytes, value, stream);
-    }
-    throw type_error("Unkonwn type!");
+    dispatch_size(itemsize_of(dst.dtype), [&]<class U>() { fill_with<U>(frame, bytes, value, stream); });
 }
 
 DenseCopy dense_copy(const Operand& op, DType type) {

@@ -13,6 +13,23 @@ struct Bytes {
     unsigned char b[N];
 };
 
+// Calls f.template operator()<U>() with U the unsigned integer or Bytes of
+// the element size: moving elements depends only on their size, not their type.
+template <class F>
+decltype(auto) dispatch_size(std::int64_t item, F&& f) {
+    switch (item) {
+        case 1: return f.template operator()<std::uint8_t>();
+        case 2: return f.template operator()<std::uint16_t>();
+        case 4: return f.template operator()<std::uint32_t>();
+        case 8: return f.template operator()<std::uint64_t>();
+        case 12: return f.template operator()<Bytes<12>>();
+        case 16: return f.template operator()<Bytes<16>>();
+        case 24: return f.template operator()<Bytes<24>>();
+        case 32: return f.template operator()<Bytes<32>>();
+    }
+    throw type_error("Unkonwn type!");
+}
+
 // What dst's memory is to a copy: memory in use, which a large copy writes
 // with streaming stores; a copy read right after, kept in the cache; or a new
 // ndarray's memory, kept in the cache too. The C library maps a new ndarray of

@@ -121,8 +121,6 @@ using PlaceFn = std::int64_t (*)(char* dst, std::int64_t ds, const char* m, std:
 
 // Writes the next elements of the dense src, at most `room` of them, into the
 // selected elements of a run, and only into those; returns how many were read.
-// The room is what the count of the mask found: a mask that another thread
-// changes since then cannot make the walk read past the source.
 template <class U>
 struct PlaceKernel {
     [[gnu::always_inline]] static std::int64_t run(char* dst, std::int64_t ds, const char* m, std::int64_t ms,
@@ -167,19 +165,8 @@ MaskKernels kernels_of() {
             select_kernel<PlaceKernel<U>, PlaceFn>()};
 }
 
-// Moving elements depends only on their size, not on their type.
 MaskKernels mask_kernels(DType type) {
-    switch (itemsize_of(type)) {
-        case 1: return kernels_of<std::uint8_t>();
-        case 2: return kernels_of<std::uint16_t>();
-        case 4: return kernels_of<std::uint32_t>();
-        case 8: return kernels_of<std::uint64_t>();
-        case 12: return kernels_of<Bytes<12>>();
-        case 16: return kernels_of<Bytes<16>>();
-        case 24: return kernels_of<Bytes<24>>();
-        case 32: return kernels_of<Bytes<32>>();
-    }
-    throw type_error("Unkonwn type!");
+    return dispatch_size(itemsize_of(type), []<class U>() { return kernels_of<U>(); });
 }
 
 // The mask laid over the axes [axis, axis + mask.ndim) of the target, whose
@@ -232,6 +219,28 @@ struct MaskWalk {
         };
         run_tasks(plan.parts, task);
         return counts;
+    }
+
+    // Walks the parts again, on the pool, each knowing where its selected
+    // elements stand among all of them: run(p, n, s, first, room) takes a run
+    // whose selected elements are numbered from `first` on, handles at most
+    // `room` of them (what the count found left for its part: a mask another
+    // thread changes since cannot push a part past its share), and returns
+    // how many it handled.
+    template <class Run>
+    void walk_selected(const std::vector<std::int64_t>& counts, Run&& run) const {
+        std::vector<std::int64_t> firsts(counts.size(), 0);
+        for (std::size_t i = 1; i < counts.size(); ++i) firsts[i] = firsts[i - 1] + counts[i - 1];
+        auto task = [&](std::int64_t i) {
+            std::int64_t first = firsts[static_cast<std::size_t>(i)];
+            std::int64_t room = counts[static_cast<std::size_t>(i)];
+            plan.part(i).walk([&](char* const* p, std::int64_t n, const std::int64_t* s) {
+                const std::int64_t handled = run(p, n, s, first, room);
+                first += handled;
+                room -= handled;
+            });
+        };
+        run_tasks(plan.parts, task);
     }
 };
 
@@ -305,20 +314,12 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::gather_mask(const ArrayOperand&
     const std::int64_t ndim = engine::masked_shape(source, axis, mask_operand.ndim, selected, shape);
     Owner out = make_owner<L>(shape, ndim, this->dtype());
     if (out.size() == 0) return out;
-    std::vector<std::int64_t> offsets(counts.size(), 0);
-    for (std::size_t i = 1; i < counts.size(); ++i) offsets[i] = offsets[i - 1] + counts[i - 1];
     const engine::CompressFn compress = engine::mask_kernels(this->dtype()).compress;
     char* result = static_cast<char*>(out.data);
-    auto task = [&](std::int64_t i) {
-        char* next = result + offsets[static_cast<std::size_t>(i)] * item;
-        std::int64_t room = counts[static_cast<std::size_t>(i)];
-        w.plan.part(i).walk([&](char* const* p, std::int64_t n, const std::int64_t* s) {
-            const std::int64_t written = compress(p[0], s[0], p[1], s[1], n, next, room);
-            next += written * item;
-            room -= written;
-        });
-    };
-    engine::run_tasks(w.plan.parts, task);
+    w.walk_selected(counts, [&](char* const* p, std::int64_t n, const std::int64_t* s, std::int64_t first,
+                                std::int64_t room) {
+        return compress(p[0], s[0], p[1], s[1], n, result + first * item, room);
+    });
     return out;
 }
 
@@ -386,19 +387,11 @@ void ArrayImpl<L, S>::scatter_mask(const ArrayOperand& mask, std::int64_t axis, 
         held = engine::dense_copy(src, target.dtype);
         src = held.operand;
     }
-    std::vector<std::int64_t> offsets(counts.size(), 0);
-    for (std::size_t i = 1; i < counts.size(); ++i) offsets[i] = offsets[i - 1] + counts[i - 1];
     const engine::PlaceFn place = engine::mask_kernels(target.dtype).place;
-    auto task = [&](std::int64_t i) {
-        const char* next = src.base + offsets[static_cast<std::size_t>(i)] * item;
-        std::int64_t room = counts[static_cast<std::size_t>(i)];
-        w.plan.part(i).walk([&](char* const* p, std::int64_t n, const std::int64_t* s) {
-            const std::int64_t placed = place(p[0], s[0], p[1], s[1], n, next, room);
-            next += placed * item;
-            room -= placed;
-        });
-    };
-    engine::run_tasks(w.plan.parts, task);
+    w.walk_selected(counts, [&](char* const* p, std::int64_t n, const std::int64_t* s, std::int64_t first,
+                                std::int64_t room) {
+        return place(p[0], s[0], p[1], s[1], n, src.base + first * item, room);
+    });
 }
 
 #define TAVREL_INSTANTIATE_VIEW(L)                                                                               \
