@@ -118,16 +118,14 @@ tavrel::ArrayOperand entry_operand(const KeyEntry& entry, py::object& array) {
 }  // namespace
 
 void parse_key(std::int64_t ndim, const py::handle& key, ParsedKey& parsed) {
-    const bool tuple = PyTuple_Check(key.ptr());
-    const Py_ssize_t n = tuple ? PyTuple_GET_SIZE(key.ptr()) : 1;
-    const auto item = [&](Py_ssize_t i) { return tuple ? py::handle(PyTuple_GET_ITEM(key.ptr(), i)) : key; };
+    const KeyItems items(key);
     tavrel::Key& k = parsed.key;
-    k.single = !tuple;
-    for (Py_ssize_t i = 0; i < n; ++i) {
+    k.single = !items.is_tuple();
+    for (Py_ssize_t i = 0; i < items.count; ++i) {
         KeyEntry entry;
         py::object array;
-        if (!classify_entry(item(i), entry, array)) {
-            if (!tuple) throw py::type_error("Invalid indexing argument!");
+        if (!classify_entry(items.entries[i], entry, array)) {
+            if (k.single) throw py::type_error("Invalid indexing argument!");
             throw py::index_error("Unsupported index type!");
         }
         k.add(entry);
@@ -139,7 +137,7 @@ void parse_key(std::int64_t ndim, const py::handle& key, ParsedKey& parsed) {
     for (std::int64_t i = 0; i < k.count; ++i) {
         KeyEntry& entry = k.entries[i];
         if (entry.kind == KeyEntry::slice) {
-            entry.bounds = slice_bounds(item(static_cast<Py_ssize_t>(i)));
+            entry.bounds = slice_bounds(items.entries[i]);
         } else if (entry.kind == KeyEntry::positions || entry.kind == KeyEntry::mask) {
             parsed.operands.push_back(entry_operand(entry, parsed.arrays[parsed.operands.size()]));
             entry.array = &parsed.operands.back();

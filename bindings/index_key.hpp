@@ -51,6 +51,22 @@ inline tavrel::SliceBounds slice_bounds(const py::handle& slice) {
     return {slice_bound(s->start), slice_bound(s->stop), slice_bound(s->step)};
 }
 
+// The entries of a key: those of a tuple, or the key itself.
+struct KeyItems {
+    explicit KeyItems(const py::handle& key) : single(key.ptr()) {
+        if (PyTuple_Check(single)) {
+            entries = &PyTuple_GET_ITEM(single, 0);
+            count = PyTuple_GET_SIZE(single);
+        }
+    }
+    KeyItems(const KeyItems&) = delete;  // entries may point at single
+    PyObject* single;
+    PyObject* const* entries = &single;
+    Py_ssize_t count = 1;
+
+    bool is_tuple() const { return entries != &single; }
+};
+
 // A key's entries, with the Python objects and operands its arrays are read
 // through (in the order of their entries), which live as long as the parsed key.
 struct ParsedKey {

@@ -20,20 +20,6 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
-// The entries of a key: those of a tuple, or the key itself.
-struct KeyItems {
-    explicit KeyItems(const py::handle& key) : single(key.ptr()) {
-        if (PyTuple_Check(single)) {
-            entries = &PyTuple_GET_ITEM(single, 0);
-            count = PyTuple_GET_SIZE(single);
-        }
-    }
-    KeyItems(const KeyItems&) = delete;  // entries may point at single
-    PyObject* single;
-    PyObject* const* entries = &single;
-    Py_ssize_t count = 1;
-};
-
 // The View of a key made only of Python integers and slices (alone or in a
 // tuple no longer than ndim), the common case, resolved axis by axis without
 // building a key; false for any other key.
