@@ -331,7 +331,8 @@ def duration(seconds):
 def dask_rows(default_threads):
     """Dask's threaded scheduler over a gathered stack of 60 frames: the time with two workers over that with
     one, with the library's pool held to one thread and at its default, and the default pool against one thread
-    with two workers."""
+    with two workers; then the same graph over np.stack of the frames, for the share of the time that is Dask's
+    own (the scheduler, the tree that combines the chunks' sums) and splits over workers for neither."""
     try:
         import dask
         import dask.array as da
@@ -340,23 +341,28 @@ def dask_rows(default_threads):
         return
     rng = np.random.default_rng(4)
     frames = [rng.random((480, 640), dtype=np.float32) for _ in range(60)]
-    stack = tv.TavrelRef(frames)
-    d = da.from_array(stack, chunks=(6, 480, 640))
-    expression = ((d - frames[0]) * 3 + 1).mean(axis=0)
+    sources = {"ours": tv.TavrelRef(frames), "numpy": np.stack(frames)}
+    expressions = {name: ((da.from_array(source, chunks=(6, 480, 640)) - frames[0]) * 3 + 1).mean(axis=0)
+                   for name, source in sources.items()}
 
-    def run(workers, threads):
+    def run(source, workers, threads):
         tv.set_num_threads(threads)
-        return lambda: dask.compute(expression, scheduler="threads", num_workers=workers)
+        return lambda: dask.compute(expressions[source], scheduler="threads", num_workers=workers)
 
+    configurations = [("ours", 1, 1), ("ours", 2, 1), ("ours", 1, default_threads), ("ours", 2, default_threads),
+                      ("numpy", 1, 1), ("numpy", 2, 1)]
     times = {}
     for _ in range(ROUNDS):
-        for key in ((1, 1), (2, 1), (1, default_threads), (2, default_threads)):
+        for key in configurations:
             times.setdefault(key, []).append(timed(run(*key), 3))
     t = {key: statistics.median(v) for key, v in times.items()}
     print(f"\ndask threaded scheduler, 60 frames, ((x - bg) * 3 + 1).mean(axis=0), ratio of times:")
-    print(f"  pool at 1 thread: 2 workers / 1 worker   {t[2, 1] / t[1, 1]:5.2f}  (target <= 0.62)")
-    print(f"  pool at {default_threads} threads: 2 workers / 1 worker  {t[2, default_threads] / t[1, default_threads]:5.2f}")
-    print(f"  2 workers: pool at {default_threads} / pool at 1          {t[2, default_threads] / t[2, 1]:5.2f}")
+    print(f"  pool at 1 thread: 2 workers / 1 worker   {t['ours', 2, 1] / t['ours', 1, 1]:5.2f}  (target <= 0.62)")
+    print(f"  pool at {default_threads} threads: 2 workers / 1 worker  "
+          f"{t['ours', 2, default_threads] / t['ours', 1, default_threads]:5.2f}")
+    print(f"  2 workers: pool at {default_threads} / pool at 1          {t['ours', 2, default_threads] / t['ours', 2, 1]:5.2f}")
+    print(f"  over np.stack: 2 workers / 1 worker      {t['numpy', 2, 1] / t['numpy', 1, 1]:5.2f}")
+    print(f"  2 workers, pool at 1: ours / np.stack    {t['ours', 2, 1] / t['numpy', 2, 1]:5.2f}")
     tv.set_num_threads(default_threads)
 
 

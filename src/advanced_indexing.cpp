@@ -3,7 +3,9 @@
 // indexed axes of the array are fixed, which leaves an operand over the kept
 // axes that is copied to or from the matching part of the other side.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -18,8 +20,12 @@ namespace engine {
 
 namespace {
 
-// An advanced index with its position arrays broadcast together and held as
-// dense int64 arrays (converted a run at a time where they are not so already).
+// An advanced index with its position arrays broadcast together, each read as
+// int64 values one step apart in the row-major order of the broadcast shape:
+// strided ones in place (the columns of an (n, k) array, which
+// numpy.unravel_index gives), others from a dense copy converted a run at a
+// time. Broadcast ones are copied too, as NumPy does: an index too large to
+// hold is refused with MemoryError before it is walked.
 struct Positions {
     std::int64_t count = 0;
     std::int64_t axes[kMaxAxes] = {};
@@ -27,8 +33,12 @@ struct Positions {
     std::int64_t result_axis = 0;
     std::int64_t ndim = 0;
     std::int64_t shape[kMaxAxes] = {};
-    const std::int64_t* at[kMaxAxes] = {};  // each: row-major over shape
+    const std::int64_t* at[kMaxAxes] = {};
+    std::int64_t step[kMaxAxes] = {};  // in elements
     DenseCopy held[kMaxAxes];
+
+    // Index array j's position number i, in the row-major order of the broadcast shape.
+    std::int64_t position(std::int64_t j, std::int64_t i) const noexcept { return at[j][i * step[j]]; }
 
     std::int64_t size() const noexcept {
         std::int64_t n = 1;
@@ -36,6 +46,25 @@ struct Positions {
         return n;
     }
 };
+
+// The step in elements that leads from each element of an int64 operand to the
+// next in row-major order, when one step other than 0 does so over every axis.
+std::optional<std::int64_t> uniform_step(const Operand& op) {
+    constexpr std::int64_t item = sizeof(std::int64_t);
+    if (op.dtype != DType::int64 || op.indirect_axis >= 0 || reinterpret_cast<std::uintptr_t>(op.base) % item != 0)
+        return std::nullopt;
+    std::optional<std::int64_t> step;
+    std::int64_t inner = 1;
+    for (std::int64_t k = op.ndim - 1; k >= 0; --k) {
+        if (op.shape[k] == 1) continue;
+        if (op.strides[k] % item != 0 || op.strides[k] == 0) return std::nullopt;
+        std::int64_t expected = 0;
+        if (!step) step = op.strides[k] / item;
+        else if (__builtin_mul_overflow(*step, inner, &expected) || op.strides[k] / item != expected) return std::nullopt;
+        if (__builtin_mul_overflow(inner, op.shape[k], &inner)) return std::nullopt;
+    }
+    return step.value_or(0);
+}
 
 // Positions that may share memory with `written` (the target of a scatter)
 // are read from a copy: the writes must not move a later position outside
@@ -70,11 +99,14 @@ Positions broadcast_positions(const AdvancedIndex& index, const Operand* written
     for (std::int64_t j = 0; j < index.count; ++j) {
         Operand array = arrays[j];
         broadcast_to(array, out.ndim, out.shape);
-        if (array.dtype != DType::int64 || !is_dense(array) || (written != nullptr && may_overlap(*written, array))) {
+        std::optional<std::int64_t> step = uniform_step(array);
+        if (!step || (written != nullptr && may_overlap(*written, array))) {
             out.held[j] = dense_copy(array, DType::int64);
             array = out.held[j].operand;
+            step = 1;
         }
         out.at[j] = reinterpret_cast<const std::int64_t*>(array.base);
+        out.step[j] = *step;
     }
     return out;
 }
@@ -117,12 +149,23 @@ inline std::int64_t position_in(std::int64_t p, std::int64_t extent, std::int64_
 // written. The walks check each position again as they use it: an index
 // array that another thread rewrites meanwhile must not send a read or a
 // write outside the array.
-void check_positions(const Positions& index, const Operand& op) {
+void check_positions(const Positions& index, const Operand& op, bool large = false) {
     const std::int64_t size = index.size();
-    for (std::int64_t j = 0; j < index.count; ++j) {
-        const std::int64_t extent = op.shape[index.axes[j]];
-        const std::int64_t* p = index.at[j];
-        for (std::int64_t i = 0; i < size; ++i) position_in(p[i], extent, index.reported_axes[j]);
+    const auto check_range = [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t j = 0; j < index.count; ++j) {
+            const std::int64_t extent = op.shape[index.axes[j]];
+            for (std::int64_t i = first; i < last; ++i) position_in(index.position(j, i), extent, index.reported_axes[j]);
+        }
+    };
+    const std::int64_t parts = large ? 2 * split_threads() : 1;
+    if (parts == 1) return check_range(0, size);
+    auto check_part = [&](std::int64_t i) { check_range(size * i / parts, size * (i + 1) / parts); };
+    // The error names the first position outside its axis in the order of the index arrays, as NumPy's does.
+    try {
+        run_tasks(parts, check_part);
+    } catch (const std::out_of_range&) {
+        check_range(0, size);
+        throw;
     }
 }
 
@@ -143,7 +186,7 @@ void for_each_index_position(const Positions& index, const Operand& array, const
     for (std::int64_t i = first; i < last; ++i) {
         for (std::int64_t j = 0; j < index.count; ++j) {
             const std::int64_t k = index.axes[j];
-            array_at[k] = position_in(index.at[j][i], array.shape[k], index.reported_axes[j]);
+            array_at[k] = position_in(index.position(j, i), array.shape[k], index.reported_axes[j]);
         }
         for (std::int64_t k = 0; k < index.ndim; ++k) result_at[index.result_axis + k] = counter[k];
         run(fix_axes(array, array_at), fix_axes(result, result_at));
@@ -160,41 +203,89 @@ bool names_elements(const Positions& index, const Operand& array) { return index
 // gives then cannot be taken to change it, so it stays in registers.
 struct ElementLocator {
     Operand array;
-    const std::int64_t* at[kMaxAxes] = {};  // the positions along axis k (index axes are the array's axes, in order)
+    // The positions along axis k (index axes are the array's axes, in order), step[k] apart.
+    const std::int64_t* at[kMaxAxes] = {};
+    std::int64_t step[kMaxAxes] = {};
     std::int64_t reported_axes[kMaxAxes] = {};
 
     ElementLocator(const Positions& index, const Operand& indexed) : array(indexed) {
         std::copy(index.at, index.at + index.count, at);
+        std::copy(index.step, index.step + index.count, step);
         std::copy(index.reported_axes, index.reported_axes + index.count, reported_axes);
     }
 
     char* operator()(std::int64_t i) const {
         std::int64_t where[kMaxAxes];
-        for (std::int64_t k = 0; k < array.ndim; ++k) where[k] = position_in(at[k][i], array.shape[k], reported_axes[k]);
+        locate(i, where);
         return element_address(array, where);
     }
+
+    // Position i's element when its position along axis 0 lies in [first, last), else nullptr.
+    char* within(std::int64_t i, std::int64_t first, std::int64_t last) const {
+        std::int64_t where[kMaxAxes];
+        locate(i, where);
+        return where[0] >= first && where[0] < last ? element_address(array, where) : nullptr;
+    }
+
+private:
+    // Each position is read once: one another thread rewrites cannot pass
+    // the check and then be used with a different value.
+    void locate(std::int64_t i, std::int64_t* where) const {
+        for (std::int64_t k = 0; k < array.ndim; ++k)
+            where[k] = position_in(at[k][i * step[k]], array.shape[k], reported_axes[k]);
+    }
 };
+
+// Positions are turned into addresses a batch at a time and each element is
+// requested from memory as soon as its address is known, before the first
+// one is moved: random positions into a large array miss the cache, and the
+// requests of a batch wait for memory together rather than one after another
+// (measured: a gather of random elements from 72 MB about twice as fast).
+constexpr std::int64_t kAddressBatch = 256;
 
 // Copies the elements positions [first, last) name into out, dense in their order.
 void gather_elements(const Positions& index, const Operand& array, char* out, std::int64_t first, std::int64_t last) {
     dispatch_size(itemsize_of(array.dtype), [&]<class U>() {
         const ElementLocator element(index, array);
-        for (std::int64_t i = first; i < last; ++i) std::memcpy(out + i * sizeof(U), element(i), sizeof(U));
+        const char* from[kAddressBatch];
+        for (std::int64_t i = first; i < last; i += kAddressBatch) {
+            const std::int64_t n = std::min(kAddressBatch, last - i);
+            for (std::int64_t j = 0; j < n; ++j) __builtin_prefetch(from[j] = element(i + j));
+            for (std::int64_t j = 0; j < n; ++j) std::memcpy(out + (i + j) * sizeof(U), from[j], sizeof(U));
+        }
     });
 }
 
 // Writes source (of the index's shape, broadcast) into the elements the
 // positions name, in order, so that the last of repeated positions stays.
-void scatter_elements(const Positions& index, const Operand& array, const Operand& source) {
+// `tasks` tasks share the array's axis 0 in ranges: each walks every position
+// and writes those in its range, so that each element is written by one task
+// in the order of the positions, whatever the number of threads.
+void scatter_elements(const Positions& index, const Operand& array, const Operand& source, std::int64_t tasks) {
     dispatch_size(itemsize_of(array.dtype), [&]<class U>() {
         const ElementLocator element(index, array);
-        const Operand values = source;
-        std::int64_t counter[kMaxAxes] = {};
-        const std::int64_t size = index.size();
-        for (std::int64_t i = 0; i < size; ++i) {
-            std::memcpy(element(i), element_address(values, counter), sizeof(U));
-            for (std::int64_t k = values.ndim - 1; k >= 0 && ++counter[k] == values.shape[k]; --k) counter[k] = 0;
-        }
+        const std::int64_t size = index.size(), extent = array.shape[0];
+        auto write_range = [&](std::int64_t t) {
+            const std::int64_t first = extent * t / tasks, last = extent * (t + 1) / tasks;
+            std::int64_t counter[kMaxAxes] = {};
+            char* to[kAddressBatch];
+            const char* from[kAddressBatch];
+            std::int64_t pending = 0;
+            const auto write_pending = [&] {
+                for (std::int64_t j = 0; j < pending; ++j) std::memcpy(to[j], from[j], sizeof(U));
+                pending = 0;
+            };
+            for (std::int64_t i = 0; i < size; ++i) {
+                if (char* target = element.within(i, first, last)) {
+                    __builtin_prefetch(to[pending] = target, 1);
+                    from[pending] = element_address(source, counter);
+                    if (++pending == kAddressBatch) write_pending();
+                }
+                for (std::int64_t k = source.ndim - 1; k >= 0 && ++counter[k] == source.shape[k]; --k) counter[k] = 0;
+            }
+            write_pending();
+        };
+        run_tasks(tasks, write_range);
     });
 }
 
@@ -218,7 +309,10 @@ void scatter_operand(const Operand& target, const AdvancedIndex& key, Operand so
     if (!broadcast_value(source, ndim, shape))
         throw std::invalid_argument("shape mismatch: value array of shape " + shape_text(original.shape, original.ndim) +
                                     " could not be broadcast to indexing result of shape " + shape_text(shape, ndim));
-    check_positions(index, target);
+    // The positions read and the elements written.
+    const std::int64_t bytes = index.size() * index.count * 8 + source.size() * itemsize_of(target.dtype);
+    const LockReleased unlocked(bytes >= kReleaseBytes);
+    check_positions(index, target, bytes >= kSplitBytes);
     // A source that shares memory with the target is read from a copy taken
     // first, and so is one of another element type, converted there a run at a time.
     DenseCopy held;
@@ -228,8 +322,10 @@ void scatter_operand(const Operand& target, const AdvancedIndex& key, Operand so
         broadcast_value(source, ndim, shape);
     }
     // Positions repeated in the index are written in order, the last value staying.
-    const LockReleased unlocked(source.size() * itemsize_of(target.dtype) >= kReleaseBytes);
-    if (names_elements(index, target)) return scatter_elements(index, target, source);
+    if (names_elements(index, target)) {
+        const std::int64_t tasks = bytes >= kSplitBytes ? std::min<std::int64_t>(split_threads(), target.shape[0]) : 1;
+        return scatter_elements(index, target, source, std::max<std::int64_t>(tasks, 1));
+    }
     for_each_index_position(index, target, source, 0, index.size(),
                             [&](const Operand& dst, const Operand& src) { copy(dst, src); });
 }

@@ -270,6 +270,31 @@ def test_positions_naming_single_elements(dtype):
         np.testing.assert_array_equal(np.asarray(a), want, err_msg=label)
 
 
+def unaligned(a):
+    """a's values in an int64 array that starts one byte into its buffer."""
+    raw = np.zeros(a.nbytes + 1, np.uint8)
+    out = raw[1:].view(np.int64).reshape(a.shape)
+    out[...] = a
+    return out
+
+
+@pytest.mark.parametrize("layout", [
+    lambda p: p, lambda p: p[::-1], lambda p: p[::3], lambda p: np.stack([p, p], axis=1)[:, 0],
+    lambda p: p.reshape(-1, 2).T, lambda p: p.reshape(-1, 2)[::-1, ::-1], lambda p: p.astype(np.int32), unaligned,
+], ids=["dense", "reversed", "strided", "column", "transposed", "reversed-2d", "int32", "unaligned"])
+def test_index_arrays_of_every_layout(layout):
+    """Index arrays are read in place where one step leads through them, copied otherwise: both give NumPy's elements."""
+    rng = np.random.default_rng(44)
+    stacked = sample(np.float32, (6, 300, 400), 45)
+    where = tuple(layout(rng.integers(-n, n, 60_000)) for n in stacked.shape)
+    x = tv.TavrelRef(list(stacked.copy()))
+    np.testing.assert_array_equal(np.asarray(x[where]), stacked[where], strict=True)
+    values = sample(np.float32, where[0].shape, 46)
+    x[where] = values
+    stacked[where] = values
+    np.testing.assert_array_equal(np.asarray(x), stacked)
+
+
 @pytest.mark.parametrize("threads", [1, 2])
 def test_large_masks_like_numpy(threads):
     """Masks over enough elements to split the work, selecting none, few, half or all of them."""
@@ -326,7 +351,7 @@ def test_key_errors(key, error, message):
 
 
 @pytest.mark.parametrize("threads", [1, 2])
-def test_large_gathers_name_the_first_position_out_of_bounds_as_numpy(threads):
+def test_large_gathers_and_scatters_name_the_first_position_out_of_bounds_as_numpy(threads):
     # Large gathers of single elements check positions as they copy, in parts
     # that run at once; the error still names the one NumPy names.
     nd = np.zeros((300, 400))
@@ -339,8 +364,13 @@ def test_large_gathers_name_the_first_position_out_of_bounds_as_numpy(threads):
         for source, key in [(nd, (rows, cols)), (nd, (rows, 0)), (nd, (0, cols)), (nd.ravel(), (cols * 1000,))]:
             with pytest.raises(IndexError) as expected:
                 source[key]
+            target = tv.TavrelRef([source])[0]
             with pytest.raises(IndexError, match=f"^{re.escape(str(expected.value))}$"):
-                tv.TavrelRef([source])[0][key]
+                target[key]
+            # Writes check every position first, in parts that run at once, and write nothing.
+            with pytest.raises(IndexError, match=f"^{re.escape(str(expected.value))}$"):
+                target[key] = 1.0
+            assert not source.any()
     finally:
         tv.set_num_threads(before)
 

@@ -16,6 +16,12 @@ import _pytavrel as tv
 FRAMES, ROWS, COLS = 6, 300, 400
 
 
+# (frame, row, column) of 300,000 elements, many of them repeated, as numpy.unravel_index gives them (columns of
+# one array, read in place), the rows counted from the end.
+ELEMENTS = np.unravel_index(np.random.default_rng(5).integers(0, FRAMES * ROWS * COLS, 300_000), (FRAMES, ROWS, COLS))
+ELEMENTS = (ELEMENTS[0], ELEMENTS[1] - ROWS, ELEMENTS[2])
+
+
 def frames(dtype=np.float32, seed=0):
     rng = np.random.default_rng(seed)
     out = [rng.normal(0, 50, (ROWS, COLS)).astype(dtype) for _ in range(FRAMES)]
@@ -58,6 +64,7 @@ def computations():
         ("cast-int", lambda s, fs: s.astype(tv.int16), lambda n: n.astype(np.int16)),
         ("gather", lambda s, fs: s[[5, 0, 3, 3]], lambda n: n[[5, 0, 3, 3]]),
         ("gather-columns", lambda s, fs: s[:, :, [399, 0, 7]], lambda n: n[:, :, [399, 0, 7]]),
+        ("gather-elements", lambda s, fs: s[ELEMENTS], lambda n: n[ELEMENTS]),
         ("export-strided", lambda s, fs: s[::-1, ::2], lambda n: n[::-1, ::2]),
         ("transposed", lambda s, fs: s.transpose(1, 2, 0) * 2 - s.T.T.transpose(1, 2, 0),
          lambda n: n.transpose(1, 2, 0) * 2 - n.transpose(1, 2, 0)),
@@ -112,6 +119,10 @@ def test_fill_assignment_and_inplace_match_numpy(threads):
     expected[1:4, ::2] = expected[0, ::2]
     stack[[0, 5]] = -2
     expected[[0, 5]] = -2
+    # Repeated elements keep the last of their values, however the writes are shared among threads.
+    values = np.arange(ELEMENTS[0].size, dtype=np.float32)
+    stack[ELEMENTS] = values
+    expected[ELEMENTS] = values
     np.testing.assert_array_equal(np.stack(fs), expected)
     stack.fill(0.25)
     assert all((f == np.float32(0.25)).all() for f in fs)
