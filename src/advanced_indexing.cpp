@@ -240,8 +240,9 @@ private:
 // requested from memory as soon as its address is known, before the first
 // one is moved: random positions into a large array miss the cache, and the
 // requests of a batch wait for memory together rather than one after another
-// (measured: a gather of random elements from 72 MB about twice as fast).
-constexpr std::int64_t kAddressBatch = 256;
+// (measured, one thread: a gather of random elements from 72 MB 1.7 times as
+// fast; batches of 64 to 256 measured alike, 8 gained little).
+constexpr std::int64_t kAddressBatch = 128;
 
 // Copies the elements positions [first, last) name into out, dense in their order.
 void gather_elements(const Positions& index, const Operand& array, char* out, std::int64_t first, std::int64_t last) {
