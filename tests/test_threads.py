@@ -115,8 +115,9 @@ def repeated(frame):
 @pytest.mark.parametrize("threads", [2, 3])
 @pytest.mark.parametrize("target", [
     lambda frame: tv.TavrelRef([frame] * FRAMES),
+    lambda frame: tv.TavrelRef([np.zeros_like(frame) for _ in range(70)] + [frame] * FRAMES),
     lambda frame: tv.TavrelRef(repeated(frame))[0],
-], ids=["one-frame-gathered-repeatedly", "stride-0-first-axis"])
+], ids=["one-frame-gathered-repeatedly", "after-70-other-frames", "stride-0-first-axis"])
 def test_element_writes_into_frames_sharing_memory_keep_the_last_value(threads, target):
     """Positions in different ranges of the first axis that name one element in memory: the last value stays, as
     NumPy's writes in order leave it, however many threads share the work."""
@@ -124,8 +125,10 @@ def test_element_writes_into_frames_sharing_memory_keep_the_last_value(threads, 
     frame = np.zeros((ROWS, COLS))
     expected = np.zeros((ROWS, COLS))
     values = np.arange(ELEMENTS[0].size, dtype=np.float64)
-    target(frame)[ELEMENTS] = values
-    repeated(expected)[ELEMENTS] = values
+    # The last FRAMES frames, counted from the end.
+    key = (ELEMENTS[0] - FRAMES,) + ELEMENTS[1:]
+    target(frame)[key] = values
+    repeated(expected)[key] = values
     np.testing.assert_array_equal(frame, expected)
 
 
