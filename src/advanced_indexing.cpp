@@ -323,8 +323,12 @@ void scatter_operand(const Operand& target, const AdvancedIndex& key, Operand so
         broadcast_value(source, ndim, shape);
     }
     // Positions repeated in the index are written in order, the last value staying.
+    // Ranges of axis 0 hold separate elements only where no two of the target's
+    // elements share memory (one ndarray gathered twice, a stride of 0); else
+    // one task writes them all, in order.
     if (names_elements(index, target)) {
-        const std::int64_t tasks = bytes >= kSplitBytes ? std::min<std::int64_t>(split_threads(), target.shape[0]) : 1;
+        const bool split = bytes >= kSplitBytes && !has_internal_overlap(target);
+        const std::int64_t tasks = split ? std::min<std::int64_t>(split_threads(), target.shape[0]) : 1;
         return scatter_elements(index, target, source, std::max<std::int64_t>(tasks, 1));
     }
     for_each_index_position(index, target, source, 0, index.size(),

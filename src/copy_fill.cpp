@@ -40,8 +40,12 @@ void copy_cast(const Operand& dst, const Operand& src, CopyTarget target) {
     const bool same_type = src.dtype == dst.dtype;
     const bool stream = target == CopyTarget::in_use && worth_streaming(dst.size() * item);
     const std::int64_t staged = kStagingBytes / item;
-    const bool one_thread = target == CopyTarget::new_pages && dst.size() * item >= kFreshlyMappedBytes;
-    walk_split(frame, dst.size() * (item + itemsize_of(src.dtype)), one_thread, [&](const FramePart& part) {
+    const std::int64_t bytes = dst.size() * (item + itemsize_of(src.dtype));
+    // A target whose elements share memory (one ndarray gathered twice) is
+    // written by one thread, in order, so that the last write stays as in NumPy.
+    const bool one_thread = (target == CopyTarget::new_pages && dst.size() * item >= kFreshlyMappedBytes) ||
+                            (bytes >= kSplitBytes && has_internal_overlap(dst));
+    walk_split(frame, bytes, one_thread, [&](const FramePart& part) {
         alignas(64) char staging[kStagingBytes];
         part.walk([&](char* const* p, std::int64_t n, const std::int64_t* s) {
             if (same_type && s[0] == item && s[1] == item) {

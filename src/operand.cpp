@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "traversal.hpp"
 
@@ -212,21 +213,18 @@ bool has_internal_overlap(const Operand& op) {
     }
     if (op.indirect_axis < 0) return false;
     // Across blocks: no two block ranges may intersect (a table entry read
-    // twice gives the same range twice).
-    constexpr std::size_t kMaxRanges = 64;
-    std::pair<const char*, const char*> ranges[kMaxRanges];
-    std::size_t n = 0;
-    bool overlap = false;
-    for_each_block_range(op, [&](const char* lo, const char* hi) {
-        if (overlap) return;
-        if (n == kMaxRanges) {
-            overlap = true;  // too many to compare: assume the worst
-            return;
-        }
-        for (std::size_t i = 0; i < n && !overlap; ++i) overlap = lo < ranges[i].second && ranges[i].first < hi;
-        ranges[n++] = {lo, hi};
-    });
-    return overlap;
+    // twice gives the same range twice). Sorted by start, a range intersects
+    // an earlier one exactly when it starts before the furthest end so far.
+    std::vector<std::pair<const char*, const char*>> ranges;
+    ranges.reserve(static_cast<std::size_t>(op.shape[op.indirect_axis]));
+    for_each_block_range(op, [&](const char* lo, const char* hi) { ranges.emplace_back(lo, hi); });
+    std::sort(ranges.begin(), ranges.end());
+    const char* end = nullptr;
+    for (const auto& [lo, hi] : ranges) {
+        if (end != nullptr && lo < end) return true;
+        end = std::max(end, hi);
+    }
+    return false;
 }
 
 namespace {

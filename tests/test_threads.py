@@ -107,6 +107,31 @@ def test_results_are_the_same_bits_for_every_thread_count(ref_cls):
             assert got[name] == expected[name], (threads, name)
 
 
+def repeated(frame):
+    """frame as every frame of a writable stack, its first axis of stride 0."""
+    return np.lib.stride_tricks.as_strided(frame, (FRAMES,) + frame.shape, (0,) + frame.strides, writeable=True)
+
+
+@pytest.mark.parametrize("threads", [2, 3])
+@pytest.mark.parametrize("target", [
+    lambda frame: tv.TavrelRef([frame] * FRAMES),
+    lambda frame: tv.TavrelRef([np.zeros_like(frame) for _ in range(70)] + [frame] * FRAMES),
+    lambda frame: tv.TavrelRef(repeated(frame))[0],
+], ids=["one-frame-gathered-repeatedly", "after-70-other-frames", "stride-0-first-axis"])
+def test_element_writes_into_frames_sharing_memory_keep_the_last_value(threads, target):
+    """Positions in different ranges of the first axis that name one element in memory: the last value stays, as
+    NumPy's writes in order leave it, however many threads share the work."""
+    tv.set_num_threads(threads)
+    frame = np.zeros((ROWS, COLS))
+    expected = np.zeros((ROWS, COLS))
+    values = np.arange(ELEMENTS[0].size, dtype=np.float64)
+    # The last FRAMES frames, counted from the end.
+    key = (ELEMENTS[0] - FRAMES,) + ELEMENTS[1:]
+    target(frame)[key] = values
+    repeated(expected)[key] = values
+    np.testing.assert_array_equal(frame, expected)
+
+
 @pytest.mark.parametrize("threads", [1, 2, 3])
 def test_fill_assignment_and_inplace_match_numpy(threads):
     tv.set_num_threads(threads)
