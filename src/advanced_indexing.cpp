@@ -328,8 +328,8 @@ void scatter_operand(const Operand& target, const AdvancedIndex& key, Operand so
     // one task writes them all, in order.
     if (names_elements(index, target)) {
         const bool split = bytes >= kSplitBytes && !has_internal_overlap(target);
-        const std::int64_t tasks = split ? std::min<std::int64_t>(split_threads(), target.shape[0]) : 1;
-        return scatter_elements(index, target, source, std::max<std::int64_t>(tasks, 1));
+        // (A split has positions, all checked, so axis 0 is not empty.)
+        return scatter_elements(index, target, source, split ? std::min<std::int64_t>(split_threads(), target.shape[0]) : 1);
     }
     for_each_index_position(index, target, source, 0, index.size(),
                             [&](const Operand& dst, const Operand& src) { copy(dst, src); });

@@ -41,10 +41,11 @@ void copy_cast(const Operand& dst, const Operand& src, CopyTarget target) {
     const bool stream = target == CopyTarget::in_use && worth_streaming(dst.size() * item);
     const std::int64_t staged = kStagingBytes / item;
     const std::int64_t bytes = dst.size() * (item + itemsize_of(src.dtype));
-    // A target whose elements share memory (one ndarray gathered twice) is
-    // written by one thread, in order, so that the last write stays as in NumPy.
+    // A target in use whose elements share memory (one ndarray gathered twice)
+    // is written by one thread, in order, so that the last write stays as in
+    // NumPy; the other targets are new dense buffers.
     const bool one_thread = (target == CopyTarget::new_pages && dst.size() * item >= kFreshlyMappedBytes) ||
-                            (bytes >= kSplitBytes && has_internal_overlap(dst));
+                            (target == CopyTarget::in_use && bytes >= kSplitBytes && has_internal_overlap(dst));
     walk_split(frame, bytes, one_thread, [&](const FramePart& part) {
         alignas(64) char staging[kStagingBytes];
         part.walk([&](char* const* p, std::int64_t n, const std::int64_t* s) {
