@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "object/layout.hpp"
 #include "tavrel/element_types.hpp"
 
 namespace pytavrel {
@@ -65,21 +66,37 @@ extern "C" PyObject* dispatch_naming_classes(PyObject* self, PyObject* const* ar
     return nullptr;
 }
 
-void reroute(PyObject* function) {
+// __init__ and __setstate__ of an object already constructed: pybind11 would
+// ignore the call and leave the object as it was, and replacing the memory of an
+// array under its Views would be unsafe, so the call is refused.
+extern "C" PyObject* dispatch_constructing(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                           PyObject* kwnames) {
+    if (nargs > 0 && holds_constructed_record(args[0])) {
+        PyErr_Format(PyExc_TypeError,
+                     "%s object is already constructed: __init__ and __setstate__ cannot replace its contents",
+                     Py_TYPE(args[0])->tp_name);
+        return nullptr;
+    }
+    return dispatch_naming_classes(self, args, nargs, kwnames);
+}
+
+void reroute(PyObject* function, bool constructs) {
     if (function != nullptr && PyInstanceMethod_Check(function)) function = PyInstanceMethod_GET_FUNCTION(function);
     if (function == nullptr || !PyCFunction_Check(function)) return;
     PyMethodDef* def = reinterpret_cast<PyCFunctionObject*>(function)->m_ml;
     if (def->ml_flags == kDispatcherFlags &&
         reinterpret_cast<void*>(def->ml_meth) == reinterpret_cast<void*>(pybind11_dispatcher))
-        def->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(&dispatch_naming_classes));
+        def->ml_meth = reinterpret_cast<PyCFunction>(
+            reinterpret_cast<void*>(constructs ? &dispatch_constructing : &dispatch_naming_classes));
 }
 
 // The functions behind one attribute of a class: a method, a static method
 // or the accessors of a property.
-void reroute_attribute(py::handle attribute) {
-    if (PyInstanceMethod_Check(attribute.ptr()) || PyCFunction_Check(attribute.ptr())) return reroute(attribute.ptr());
+void reroute_attribute(const std::string& name, py::handle attribute) {
+    if (PyInstanceMethod_Check(attribute.ptr()) || PyCFunction_Check(attribute.ptr()))
+        return reroute(attribute.ptr(), name == "__init__" || name == "__setstate__");
     for (const char* accessor : {"__func__", "fget", "fset"})
-        if (py::hasattr(attribute, accessor)) reroute(attribute.attr(accessor).ptr());
+        if (py::hasattr(attribute, accessor)) reroute(attribute.attr(accessor).ptr(), false);
 }
 
 }  // namespace
@@ -93,14 +110,20 @@ void route_argument_errors(py::handle cls) {
         pybind11_dispatcher = reinterpret_cast<FastDispatcher>(reinterpret_cast<void*>(probe_def->ml_meth));
     }
     PyObject* attributes = reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_dict;
-    for (const auto& [name, attribute] : py::reinterpret_borrow<py::dict>(attributes)) reroute_attribute(attribute);
+    for (const auto& [name, attribute] : py::reinterpret_borrow<py::dict>(attributes))
+        reroute_attribute(py::str(name), attribute);
 }
 
-void register_argument_errors(py::module_& m) {
+void register_operand_type_error(py::module_& m) {
     py::register_exception<tavrel::operand_type_error>(m, "OperandTypeError",
                                                        py::make_tuple(py::handle(PyExc_TypeError), py::handle(PyExc_ValueError)));
-    for (const auto& [name, value] : m.attr("__dict__").cast<py::dict>())
+}
+
+void route_module_argument_errors(py::module_& m) {
+    for (const auto& [name, value] : m.attr("__dict__").cast<py::dict>()) {
         if (PyType_Check(value.ptr())) route_argument_errors(value);
+        else reroute(value.ptr(), false);
+    }
 }
 
 }  // namespace pytavrel

@@ -1,7 +1,8 @@
 // The errors of calls that reach no binding body: the library's exception for
 // operations NumPy has no loop for, and the "incompatible function arguments"
 // text, which names the arguments' classes rather than their repr (an array's
-// repr can run to kilobytes).
+// repr can run to kilobytes), and the refusal of __init__ and __setstate__ on an
+// object already constructed, which pybind11 would ignore.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -13,9 +14,12 @@ namespace py = pybind11;
 // Routes every function of the class cls through the argument-error rewrite.
 void route_argument_errors(py::handle cls);
 
-// Registers OperandTypeError (a TypeError and a ValueError) and routes the
-// functions of every class in the module through the argument-error rewrite.
-// Called once the classes are registered.
-void register_argument_errors(py::module_& m);
+// Registers OperandTypeError (a TypeError and a ValueError) with the module.
+void register_operand_type_error(py::module_& m);
+
+// Routes the module's functions and those of every class in it through the
+// argument-error rewrite; __init__ and __setstate__ also refuse an object
+// already constructed. Called once the classes and functions are registered.
+void route_module_argument_errors(py::module_& m);
 
 }  // namespace pytavrel

@@ -96,6 +96,16 @@ void register_dtype(py::module_& m) {
         py::cpp_function([](tavrel::DType t) { return py::reinterpret_borrow<py::dtype>(numpy_dtype_of(t)); }),
         "NumPy's dtype of the element type (the dtype of its export).");
     def_numpy_attributes(cls);
+    // Enum's own refusal of a value that names no member shows the value's
+    // repr, which for an array runs to kilobytes: other objects are named by class.
+    cls.attr("_missing_") = py::reinterpret_steal<py::object>(PyClassMethod_New(
+        py::cpp_function([](const py::handle&, const py::handle& value) -> py::object {
+            PyObject* o = value.ptr();
+            const bool plain = o == Py_None || PyLong_CheckExact(o) || PyFloat_CheckExact(o) ||
+                               PyComplex_CheckExact(o) || PyUnicode_CheckExact(o) || PyBool_Check(o);
+            throw py::value_error((plain ? std::string(py::repr(value)) : std::string(Py_TYPE(o)->tp_name) + " object") +
+                                  " is not a valid DType");
+        }).ptr()));
     cls.attr("__eq__") = py::cpp_function(member_equals, py::name("__eq__"), py::is_method(cls), py::arg("other"));
     cls.attr("__hash__") = py::cpp_function([](tavrel::DType t) { return py::hash(numpy_dtype_of(t)); },
                                             py::name("__hash__"), py::is_method(cls));

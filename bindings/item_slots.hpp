@@ -69,8 +69,8 @@ struct ItemSlots {
 };
 
 // The attributes read most often, as getset descriptors, which Python calls
-// directly. Each doc opens with the signature, as pybind11 writes a
-// property's (the stubs are generated from it).
+// directly. Their docs are the properties' own texts; stubs/generate.py knows
+// their types.
 template <class Array>
 struct AttributeSlots {
     template <class Body>
@@ -97,12 +97,11 @@ struct AttributeSlots {
     }
 
     static inline PyGetSetDef definitions[] = {
-        {"shape", &shape, nullptr, "(self) -> tuple[int, ...]\n\nThe extent of each axis.", nullptr},
-        {"ndim", &ndim, nullptr, "(self) -> int\n\nThe number of dimensions in the array type.", nullptr},
-        {"size", &size, nullptr, "(self) -> int\n\nThe number of items in the array type.", nullptr},
-        {"dtype", &dtype, nullptr, "(self) -> DType\n\nThe data type of the underlying elements.", nullptr},
-        {"__numpy_dtype__", &numpy_dtype, nullptr,
-         "(self) -> numpy.dtype[typing.Any]\n\nNumPy's dtype of the elements (the dtype of the export).", nullptr},
+        {"shape", &shape, nullptr, nullptr, nullptr},
+        {"ndim", &ndim, nullptr, "The number of dimensions in the array type.", nullptr},
+        {"size", &size, nullptr, "The number of items in the array type.", nullptr},
+        {"dtype", &dtype, nullptr, "The data type of the underlying elements.", nullptr},
+        {"__numpy_dtype__", &numpy_dtype, nullptr, "NumPy's dtype of the elements (the dtype of the export).", nullptr},
     };
 };
 

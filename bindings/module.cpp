@@ -1,6 +1,8 @@
 // The module body: docstring, DType, the vector classes, then the array
 // classes, each followed by its constructors and the common method table.
+#include <cxxabi.h>
 #include <pybind11/pybind11.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +13,7 @@
 
 #include "argument_errors.hpp"
 #include "dtype_members.hpp"
+#include "object/conversions.hpp"
 #include "object/layout.hpp"
 #include "register_array.hpp"
 #include "tavrel/threads.hpp"
@@ -82,19 +85,57 @@ void register_vector4(py::module_& m, const char* name, const char* doc) {
         .def(py::init([](double x, double y, double z, double w) { return V{C(x), C(y), C(z), C(w)}; }));
 }
 
+// Takes the interpreter's lock back. While the interpreter finalizes, Python
+// 3.13 ends any other thread that asks for the lock with pthread_exit, whose
+// forced unwind would run the destructors of the frames above without the lock
+// (objects of the interpreter among them) and end in std::terminate at the
+// first noexcept frame. Such a thread (a daemon thread inside a large call)
+// waits here instead until the process ends, as later interpreters make it do.
+void take_lock_back(void* state) {
+    try {
+        PyEval_RestoreThread(static_cast<PyThreadState*>(state));
+    } catch (abi::__forced_unwind&) {
+        for (;;) pause();
+    }
+}
+
+// The interpreter's lock released for the lifetime of the object.
+class LockReleasedHere {
+public:
+    LockReleasedHere() : state_(PyEval_SaveThread()) {}
+    ~LockReleasedHere() { take_lock_back(state_); }
+    LockReleasedHere(const LockReleasedHere&) = delete;
+    LockReleasedHere& operator=(const LockReleasedHere&) = delete;
+
+private:
+    PyThreadState* state_;
+};
+
+// The thread count n names, through __index__ (whose errors pass through); a
+// count beyond int is out of range as any other.
+int thread_count(const py::handle& n) {
+    const auto value = py::reinterpret_steal<py::object>(PyNumber_Index(n.ptr()));
+    if (!value) throw py::error_already_set();
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (overflow != 0 || !std::in_range<int>(v)) throw py::value_error(tavrel::thread_count_error(std::string(py::str(value))));
+    return static_cast<int>(v);
+}
+
 // Large operations release the interpreter's lock while their kernels run,
 // and may spread them over the library's worker threads.
 void register_threads(py::module_& m) {
-    tavrel::set_lock_hooks([]() -> void* { return PyEval_SaveThread(); },
-                           [](void* state) { PyEval_RestoreThread(static_cast<PyThreadState*>(state)); });
+    tavrel::set_lock_hooks([]() -> void* { return PyEval_SaveThread(); }, take_lock_back);
     m.def("get_num_threads", &tavrel::num_threads,
           "The number of threads large operations use, the calling thread included.");
     m.def(
         "set_num_threads",
-        [](int n) {
+        [](const Annotated<"typing.SupportsIndex">& n) {
+            const int threads = thread_count(n);
             // Waits for an operation of another thread that uses the pool.
-            py::gil_scoped_release unlocked;
-            tavrel::set_num_threads(n);
+            const LockReleasedHere unlocked;
+            tavrel::set_num_threads(threads);
         },
         py::arg("n"),
         "Sets the number of threads large operations use; 1 runs them on the calling thread. The default is "
@@ -117,6 +158,7 @@ PYBIND11_MODULE(_pytavrel, m) {
     register_vector4<tavrel::Double4, double>(m, "Double4", "A simple 4 double vector.");
     register_tavrel_classes(m);
     register_soarray_classes(m);
-    register_argument_errors(m);
+    register_operand_type_error(m);
     register_threads(m);
+    route_module_argument_errors(m);
 }

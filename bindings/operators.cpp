@@ -5,6 +5,7 @@
 #include <link.h>
 #include <unwind.h>
 
+#include <opcode.h>
 #include <pybind11/numpy.h>
 
 #include <cstdint>
@@ -180,17 +181,21 @@ struct CallerCode {
     }
 };
 
-// The walk up the stack: this module's frames (the operator), then the
-// interpreter's, up to its evaluation loop. Anything else stops it unproven.
+// The walk up the stack: this module's frames (the operator), then at most
+// kMaxInterpreterFrames of the interpreter's, then its evaluation loop.
+// Anything else stops it unproven.
 struct CallerWalk {
     const CallerCode& code;
-    bool in_interpreter = false;
     bool proven = false;
+    int interpreter_frames = 0;
     int frames = 0;
 };
 
-// Enough for the operator's frames and the interpreter's between the loop and
-// the operator, through a builtin such as functools.reduce.
+// The interpreter's functions between its evaluation loop and an operator's
+// slot: PyNumber_InPlaceAdd, binary_iop1 and binary_op1 at most (fewer where
+// they are inlined). A call through C code that holds references of its own
+// (functools.partial, operator.add, a sort key) takes more frames.
+constexpr int kMaxInterpreterFrames = 3;
 constexpr int kMaxCallerFrames = 32;
 
 _Unwind_Reason_Code visit_caller(_Unwind_Context* context, void* data) {
@@ -204,9 +209,40 @@ _Unwind_Reason_Code visit_caller(_Unwind_Context* context, void* data) {
         walk.proven = true;
         return _URC_NORMAL_STOP;
     }
-    if (walk.code.interpreter.contains(address)) walk.in_interpreter = true;
-    else if (walk.in_interpreter || !walk.code.module.contains(address)) return _URC_NORMAL_STOP;
+    if (walk.code.interpreter.contains(address)) {
+        if (++walk.interpreter_frames > kMaxInterpreterFrames) return _URC_NORMAL_STOP;
+    } else if (walk.interpreter_frames > 0 || !walk.code.module.contains(address)) {
+        return _URC_NORMAL_STOP;
+    }
     return _URC_NO_REASON;
+}
+
+// CPython 3.13's intrinsic function number of unary plus (INTRINSIC_UNARY_POSITIVE).
+constexpr int kIntrinsicUnaryPositive = 5;
+
+// Whether the innermost Python frame is executing an operator instruction (a
+// binary or in-place operator, unary minus, ~ or +), rather than a call whose
+// callee may apply an operator to references it holds itself.
+bool evaluating_operator() {
+    PyFrameObject* frame = PyEval_GetFrame();
+    if (frame == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    const int offset = PyFrame_GetLasti(frame);
+    const auto code = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(PyFrame_GetCode(frame)));
+    // The instructions without the interpreter's specialisations and instrumentation.
+    const auto instructions =
+        py::reinterpret_steal<py::object>(PyCode_GetCode(reinterpret_cast<PyCodeObject*>(code.ptr())));
+    if (!instructions) {
+        PyErr_Clear();
+        return false;
+    }
+    if (offset < 0 || offset + 1 >= PyBytes_GET_SIZE(instructions.ptr())) return false;
+    const auto* units = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(instructions.ptr())) + offset;
+    const int opcode = units[0], oparg = units[1];
+    return opcode == BINARY_OP || opcode == UNARY_NEGATIVE || opcode == UNARY_INVERT ||
+           (opcode == CALL_INTRINSIC_1 && oparg == kIntrinsicUnaryPositive);
 }
 
 }  // namespace
@@ -218,7 +254,7 @@ bool called_by_interpreter() {
     return false;
 #else
     static const CallerCode code;
-    if (!code.known) return false;
+    if (!code.known || !evaluating_operator()) return false;
     CallerWalk walk{code};
     _Unwind_Backtrace(&visit_caller, &walk);
     return walk.proven;

@@ -84,12 +84,15 @@ py::object binary_operator(const Array& self, py::handle other, tavrel::BinOp op
 // From this size on, reusing a buffer saves more than the checks below cost.
 inline constexpr std::int64_t kElidedMinimumBytes = std::int64_t{256} << 10;
 
-// Whether no caller above the running operator, up to the interpreter's
-// evaluation loop, can hold a reference of its own that the reference count
-// does not show: every frame in between belongs to this module (the operator
-// itself) or to the interpreter's library. C code elsewhere (an extension
-// calling PyNumber_Add on a new object it uses afterwards) makes it false, as
-// does a stack that cannot be walked. Walks the stack: call it last.
+// Whether the interpreter itself is evaluating the running operator, so that
+// no caller can hold a reference of its own that the reference count does not
+// show: the innermost Python frame is executing an operator instruction, and
+// between the interpreter's evaluation loop and the operator lie only this
+// module's frames and the few of the interpreter's operator functions. Calls
+// from C code (an extension, or the interpreter's own functools.partial,
+// operator.add, sort keys, itertools.starmap, which pass on references they
+// hold) make it false, as does a stack that cannot be walked. Walks the stack:
+// call it last.
 bool called_by_interpreter();
 
 // The record of obj when obj could be a temporary: an Owner of exactly the

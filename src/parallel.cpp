@@ -225,10 +225,13 @@ int default_num_threads() noexcept {
 
 int num_threads() noexcept { return engine::threads_now(); }
 
+std::string thread_count_error(std::string_view given) {
+    return "the number of threads must be from 1 to " + std::to_string(engine::kMaxThreads) + ", got " +
+           std::string(given);
+}
+
 void set_num_threads(int n) {
-    if (n < 1 || n > engine::kMaxThreads)
-        throw std::invalid_argument("the number of threads must be from 1 to " + std::to_string(engine::kMaxThreads) +
-                                    ", got " + std::to_string(n));
+    if (n < 1 || n > engine::kMaxThreads) throw std::invalid_argument(thread_count_error(std::to_string(n)));
     engine::threads_now();
     const std::lock_guard guard(engine::pool_in_use());
     if (n == engine::thread_count.load()) return;

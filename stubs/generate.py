@@ -24,15 +24,18 @@ import types
 STUB = pathlib.Path(__file__).parent / "_pytavrel-stubs" / "__init__.pyi"
 
 
+# The types of the getset descriptors (the array attributes read most often), whose docs hold only their texts.
+GETSET_TYPES = {"shape": "tuple[int, ...]", "ndim": "int", "size": "int", "dtype": "DType",
+                "__numpy_dtype__": "numpy.dtype[typing.Any]"}
+
+
 def getset_properties(cls: type) -> list[tuple[str, list[str]]]:
-    """Property stubs of cls's getset descriptors, in name order; each descriptor's doc opens with its signature."""
+    """Property stubs of cls's getset descriptors, in name order."""
     properties = []
     for name, attr in sorted(vars(cls).items()):
-        signature = re.match(r"\(self\) -> (.+)\n\n", getattr(attr, "__doc__", None) or "")
-        if isinstance(attr, types.GetSetDescriptorType) and signature:
-            doc = attr.__doc__[signature.end():]
-            properties.append((name, ["    @property", f"    def {name}(self) -> {signature[1]}:", '        """',
-                                      f"        {doc}", '        """']))
+        if isinstance(attr, types.GetSetDescriptorType) and name in GETSET_TYPES:
+            doc = ['        """', f"        {attr.__doc__}", '        """'] if attr.__doc__ else ["        ..."]
+            properties.append((name, ["    @property", f"    def {name}(self) -> {GETSET_TYPES[name]}:", *doc]))
     return properties
 
 

@@ -170,6 +170,37 @@ def test_calls_through_the_interpreter_library():
         expected(np_part, p)
 
 
+class AddsHeld:
+    """An object whose `+` is a partial holding an array: the interpreter's own
+    code calls the operator on the partial's reference while the innermost
+    frame executes `+`."""
+
+    def __init__(self, held):
+        type(self).__add__ = staticmethod(functools.partial(operator.add, held))
+
+
+def test_references_held_by_the_interpreters_own_c_code_never_change():
+    x, nx = operands("owner", np.float32, 1)
+    y, ny = operands("ref", np.float32, 2)
+    partial = functools.partial(operator.add, x * 1)
+    for _ in range(2):
+        expected(nx + ny, partial(y))
+    pair = (x * 1, y)
+    expected(nx + ny, operator.add(*pair))
+    expected(nx, pair[0])
+    pairs = [(x * 1, y), (x * 2, y)]
+    for np_sum, ours in zip([nx + ny, nx * 2 + ny], itertools.starmap(operator.add, pairs), strict=True):
+        expected(np_sum, ours)
+    expected(nx, pairs[0][0])
+    listed = [x * 1, x * 2]
+    listed.sort(key=operator.neg)
+    expected(nx * 2, listed[0])
+    expected(nx, listed[1])
+    adds = AddsHeld(x * 1)
+    for _ in range(2):
+        expected(nx + ny, adds + y)
+
+
 def test_threads_compute_their_own_chains():
     x, nx = operands("ref", np.float32, 1)
     y, ny = operands("owner", np.float32, 2)
@@ -213,8 +244,10 @@ def test_which_temporaries_are_reused():
         (lambda: 3 - temporary(), True),
         (lambda: x - temporary(), True),
         (lambda: -temporary(), True),
-        (lambda: abs(temporary()), True),
-        (lambda: operator.mul(temporary(), 2), True),
+        (lambda: ~(temporary(dtype=np.int16)), True),
+        (lambda: +temporary(), True),
+        (lambda: abs(temporary()), False),  # a call: the callee may hold the argument
+        (lambda: operator.mul(temporary(), 2), False),
         (lambda: temporary() / np.float64(2), False),  # float64 result
         (lambda: temporary(x[0]) + x, False),  # smaller than the result
         (lambda: temporary(small) * 2, False),  # under 256 KiB

@@ -56,6 +56,13 @@ void free_instances_with(PyTypeObject* type, freefunc free_instance) {
 
 }  // namespace
 
+bool holds_constructed_record(PyObject* obj) {
+    if (py::detail::all_type_info(Py_TYPE(obj)).empty()) return false;
+    for (const py::detail::value_and_holder& v_h : py::detail::values_and_holders(reinterpret_cast<py::detail::instance*>(obj)))
+        if (v_h.holder_constructed()) return true;
+    return false;
+}
+
 py::custom_type_setup anchored_class_freed_by(std::size_t room_size, freefunc free_instance, destructor dealloc,
                                               DeclareSlots declare_slots) {
     return py::custom_type_setup([room_size, free_instance, dealloc, declare_slots](PyHeapTypeObject* heap_type) {

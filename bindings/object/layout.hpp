@@ -282,6 +282,10 @@ void def_anchored_constructor(PyClass<Record>& cls, Make make, const Extra&... e
 
 // ---- Reading objects ------------------------------------------------------
 
+// Whether obj is an instance of a class registered with pybind11 whose record
+// (any of its C++ bases') is already constructed.
+bool holds_constructed_record(PyObject* obj);
+
 // The record of obj when obj is a constructed instance of T's class (exactly),
 // else nullptr.
 template <class T>

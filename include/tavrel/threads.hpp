@@ -4,6 +4,9 @@
 // not depend on the number of threads.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace tavrel {
 
 // The number of threads large operations use (the calling thread included).
@@ -13,6 +16,10 @@ int num_threads() noexcept;
 // operation running on the pool to finish. Throws std::invalid_argument for n
 // outside 1 to 1024.
 void set_num_threads(int n);
+
+// The message of set_num_threads's std::invalid_argument for a count out of
+// range, given as its decimal text (hosts whose integers exceed int use it too).
+std::string thread_count_error(std::string_view given);
 
 // The default: TAVREL_NUM_THREADS when it is set to a positive integer,
 // otherwise the number of CPUs the process may run on.

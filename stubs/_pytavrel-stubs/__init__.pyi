@@ -695,9 +695,7 @@ class TavrelView:
         ...
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -1063,9 +1061,7 @@ class TavrelRef:
         ...
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -1431,9 +1427,7 @@ class Tavrel:
         ...
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -1793,9 +1787,7 @@ class SOArrayView:
         ...
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -2161,9 +2153,7 @@ class SOArrayRef:
         ...
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -2529,9 +2519,7 @@ class SOArray:
         ...
     @property
     def shape(self) -> tuple[int, ...]:
-        """
-        The extent of each axis.
-        """
+        ...
     @property
     def size(self) -> int:
         """
@@ -2546,7 +2534,7 @@ def get_num_threads() -> int:
     """
     The number of threads large operations use, the calling thread included.
     """
-def set_num_threads(n: typing.SupportsInt | typing.SupportsIndex) -> None:
+def set_num_threads(n: typing.SupportsIndex) -> None:
     """
     Sets the number of threads large operations use; 1 runs them on the calling thread. The default is TAVREL_NUM_THREADS from the environment, or else the number of CPUs the process may run on.
     """
