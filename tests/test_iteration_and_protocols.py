@@ -1,4 +1,5 @@
 import gc
+import types
 
 import numpy as np
 import pytest
@@ -148,7 +149,11 @@ def test_method_table(cls):
     assert names == METHOD_TABLE
     assert cls.__hash__ is None and cls.__array_priority__ == 100.0
     for name, doc in DOCSTRINGS.items():
-        assert doc in getattr(cls, name).__doc__, name
+        # A property's doc is its text alone; a method's follows pybind11's signature line.
+        if isinstance(getattr(cls, name), (property, types.GetSetDescriptorType)):
+            assert getattr(cls, name).__doc__ == doc, name
+        else:
+            assert doc in getattr(cls, name).__doc__, name
     assert callable(cls.copy)
     # Only an Owner is rebuilt from a pickled state.
     assert ("__setstate__" in vars(cls)) == (cls in (tv.Tavrel, tv.SOArray))

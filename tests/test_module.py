@@ -107,3 +107,38 @@ def test_vector_repr_shows_components(cls, n):
     fields = ", ".join(f"{c}={component(v)!s}" for c, v in zip("xyzw", values))
     assert repr(cls(*values)) == f"{cls.__name__}({fields})"
     assert repr(tv.Double2(0.1, float("nan"))) == "Double2(x=0.1, y=nan)"
+
+
+def test_module_errors_name_an_array_by_its_class():
+    x = tv.Tavrel((40, 40), tv.float64)
+    calls = [(lambda: tv.set_num_threads(x), TypeError), (lambda: tv.get_num_threads(x), TypeError),
+             (lambda: tv.DType(x), ValueError)]
+    for call, error in calls:
+        with pytest.raises(error, match="Tavrel") as raised:
+            call()
+        assert len(str(raised.value)) < 300
+    with pytest.raises(ValueError, match="^99 is not a valid DType$"):
+        tv.DType(99)
+
+
+@pytest.mark.parametrize("make", [
+    lambda: tv.Tavrel((2, 3), tv.float64), lambda: tv.SOArray((2, 3), tv.int16),
+    lambda: tv.TavrelRef([__import__("numpy").zeros((2, 3))]), lambda: tv.SOArrayRef(__import__("numpy").zeros((2, 3))),
+    lambda: tv.Float2(1, 2)])
+def test_a_constructed_object_refuses_to_be_constructed_again(make):
+    import numpy as np
+
+    a = make()
+    before = repr(a)
+    states = [None, 12, tv.Tavrel((4,), tv.int8).__reduce__()[2]]
+    calls = [lambda: a.__init__((5,), tv.int8), lambda: a.__init__([np.ones(4)]), lambda: a.__init__(3.0, 4.0),
+             *[lambda state=state: a.__setstate__(state) for state in states if hasattr(a, "__setstate__")]]
+    for call in calls:
+        with pytest.raises(TypeError, match="already constructed"):
+            call()
+    assert repr(a) == before
+    # Unpickling and construction by __new__ then __init__ still build a new object.
+    if isinstance(a, tv.Tavrel):
+        fresh = tv.Tavrel.__new__(tv.Tavrel)
+        fresh.__setstate__(a.__reduce__()[2])
+        assert fresh.shape == (2, 3)

@@ -56,7 +56,6 @@ def test_docstring_signatures_name_python_classes(name):
     for attr, fragment in expected.items():
         assert fragment in docs[attr], (attr, docs[attr])
     assert "-> tuple[int, ...]" in cls.strides.fget.__doc__
-    assert cls.shape.__doc__.startswith("(self) -> tuple[int, ...]\n")
 
 
 # Each key kind with the class __getitem__'s overloads promise for it ("scalar" where the key leaves no axis).

@@ -156,13 +156,23 @@ def test_fill_assignment_and_inplace_match_numpy(threads):
     assert (np.asarray(owner) == -1.5).all()
 
 
+class InterruptedIndex:
+    def __index__(self):
+        raise KeyboardInterrupt
+
+
 def test_thread_count_setting():
     assert tv.get_num_threads() >= 1
-    tv.set_num_threads(3)
+    tv.set_num_threads(np.int64(3))
     assert tv.get_num_threads() == 3
-    for wrong in (0, -2, 1025):
-        with pytest.raises(ValueError, match="from 1 to 1024"):
+    for wrong in (0, -2, 1025, 2**31, 2**64, -2**70):
+        with pytest.raises(ValueError, match=f"from 1 to 1024, got {wrong}$"):
             tv.set_num_threads(wrong)
+    for wrong in (2.0, "2", None):
+        with pytest.raises(TypeError, match="cannot be interpreted as an integer"):
+            tv.set_num_threads(wrong)
+    with pytest.raises(KeyboardInterrupt):
+        tv.set_num_threads(InterruptedIndex())
     assert tv.get_num_threads() == 3
     code = "import _pytavrel as tv; print(tv.get_num_threads())"
     env = dict(os.environ, TAVREL_NUM_THREADS="3")
@@ -267,3 +277,27 @@ def test_a_forked_child_computes_correctly():
     child.join(timeout=120)
     assert child.exitcode == 0
     assert results == [True, True, True]
+
+
+@pytest.mark.parametrize("work", ["x + 1", "x.sum(axis=0)", "x[x > 0.5]", "tv.set_num_threads(2); tv.set_num_threads(3)"])
+@pytest.mark.parametrize("threads", [1, 2])
+def test_exit_while_a_daemon_thread_is_inside_a_large_call(work, threads):
+    # The interpreter ends such a thread when it asks for the lock back during
+    # finalization; the process must exit normally, as with NumPy.
+    code = f"""
+import threading, time
+import _pytavrel as tv
+tv.set_num_threads({threads})
+x = tv.Tavrel((4, 1024, 1024), tv.float64)
+x.fill(0.75)
+{work}  # once first: NumPy's import and one-time set-ups are not what is tested here
+def loop():
+    while True:
+        {work}
+threading.Thread(target=loop, daemon=True).start()
+time.sleep(0.2)
+print("done")
+"""
+    for _ in range(3):
+        out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+        assert (out.returncode, out.stdout) == (0, "done\n"), out.stderr[-2000:]
