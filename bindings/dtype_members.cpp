@@ -107,6 +107,9 @@ void register_dtype(py::module_& m) {
                                   " is not a valid DType");
         }).ptr()));
     cls.attr("__eq__") = py::cpp_function(member_equals, py::name("__eq__"), py::is_method(cls), py::arg("other"));
+    // Text shows NumPy's name of the dtype (f"{x.dtype}" gives "float32"); repr stays the enum's.
+    cls.attr("__str__") = py::cpp_function([](tavrel::DType t) { return py::str(numpy_dtype_of(t)); },
+                                           py::name("__str__"), py::is_method(cls));
     cls.attr("__hash__") = py::cpp_function([](tavrel::DType t) { return py::hash(numpy_dtype_of(t)); },
                                             py::name("__hash__"), py::is_method(cls));
     if (PyInterpreterState_Get() == PyInterpreterState_Main())

@@ -162,20 +162,21 @@ void register_layout(py::module_& m, const char* view_name, const char* ref_name
     register_common_array_methods<View>(view_cls);
 
     // The Ref holds raw addresses: its anchor is the ndarray, or one snapshot
-    // (tuple) of the list's items, the same items the record was built from.
+    // (tuple) of the items of a list or of any other iterable (a tuple, a
+    // generator), the same items the record was built from.
     def_anchored_constructor<const py::array&, bool>(
         ref_cls,
         [](const py::array& data, bool read_only) {
             return Anchored<Ref>{pyarray_to_ref<Layout>(data, read_only), data};
         },
         py::arg("data"), py::arg("read_only") = false);
-    def_anchored_constructor<const py::list&, bool>(
-        ref_cls,
-        [](const py::list& data, bool read_only) {
-            py::tuple items(data);
-            return Anchored<Ref>{pylist_to_ref<Layout>(items, read_only), std::move(items)};
-        },
-        py::arg("data"), py::arg("read_only") = false);
+    auto gathered = [](const py::object& data, bool read_only) {
+        py::tuple items(data);
+        return Anchored<Ref>{pylist_to_ref<Layout>(items, read_only), std::move(items)};
+    };
+    def_anchored_constructor<const py::list&, bool>(ref_cls, gathered, py::arg("data"), py::arg("read_only") = false);
+    def_anchored_constructor<const py::iterable&, bool>(ref_cls, gathered, py::arg("data"),
+                                                        py::arg("read_only") = false);
     register_common_array_methods<Ref>(ref_cls);
 
     owner_cls.def(py::init([](const ShapeArg& shape, DTypeLike dtype) {

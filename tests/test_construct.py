@@ -148,8 +148,19 @@ def test_too_many_axes_for_a_ref():
 
 def test_constructor_overloads():
     with pytest.raises(TypeError, match="incompatible constructor arguments"):
-        tv.TavrelRef((np.zeros(2),))
+        tv.TavrelRef(5)
     assert tv.TavrelRef(np.zeros(2), read_only=1).strides == (1, 8)
+
+
+@pytest.mark.parametrize("cls", [tv.TavrelRef, tv.SOArrayRef])
+@pytest.mark.parametrize("iterable", [tuple, iter, lambda fs: (f for f in fs)], ids=["tuple", "iterator", "generator"])
+def test_gathered_from_any_iterable(cls, iterable, frames):
+    r = cls(iterable(frames))
+    np.testing.assert_array_equal(np.asarray(r), np.stack(frames), strict=True)
+    r[1, 2, 3] = -5
+    assert frames[1][2, 3] == -5
+    with pytest.raises(TypeError, match="item 0 is not a numpy.ndarray"):
+        cls(iter([tv.Tavrel((2,))]))
 
 
 def test_read_only():

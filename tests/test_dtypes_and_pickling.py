@@ -66,6 +66,9 @@ def test_member_is_its_numpy_dtype_in_all_but_class(member):
     assert hash(member) == hash(exported)
     assert {exported: "found"}[member] == "found" and {member: "found"}[exported] == "found"
     assert np.dtype(member) == exported and np.dtype(member.dtype) == exported
+    # Text is NumPy's; the repr stays the enum's.
+    assert str(member) == f"{member}" == str(exported) and f"{member:>40}" == f"{str(exported):>40}"
+    assert repr(member) == f"<DType.{member.name}: {member.value}>"
 
 
 def test_member_attributes_named_like_members():
