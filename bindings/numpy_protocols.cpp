@@ -99,15 +99,23 @@ private:
     std::vector<std::pair<py::object, py::object>> pairs_;
 };
 
+// The arguments of a call that NumPy writes into: the positions from first to
+// end (exclusive) and the keyword argument of that name.
+struct WrittenArguments {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    const char* keyword = "out";
+};
+
 py::object call_on_exported(const py::object& callable, const py::tuple& args, const py::dict& kwargs,
-                            std::size_t positional_outs_from) {
+                            const WrittenArguments& written) {
     WrittenBack outs;
     py::list call_args;
     for (std::size_t i = 0; i < args.size(); ++i)
-        call_args.append(i >= positional_outs_from ? outs.stand_in(args[i]) : exported_deep(args[i]));
+        call_args.append(i >= written.first && i < written.end ? outs.stand_in_each(args[i]) : exported_deep(args[i]));
     py::dict call_kwargs;
     for (const auto& [name, value] : kwargs)
-        call_kwargs[name] = name.equal(py::str("out")) ? outs.stand_in_each(value) : exported_deep(value);
+        call_kwargs[name] = name.equal(py::str(written.keyword)) ? outs.stand_in_each(value) : exported_deep(value);
     return outs.finish(callable(*py::tuple(call_args), **call_kwargs));
 }
 
@@ -198,7 +206,8 @@ py::object array_ufunc(const py::object& ufunc, const std::string& method, const
         return py::none();
     }
     const std::size_t nin = ufunc.attr("nin").cast<std::size_t>();
-    return call_on_exported(target, args, kwargs, method == "__call__" ? nin : args.size());
+    return call_on_exported(target, args, kwargs,
+                            method == "__call__" ? WrittenArguments{nin, args.size()} : WrittenArguments{});
 }
 
 // ---- functions ----
@@ -278,7 +287,7 @@ py::object copy_to(const py::object& func, const py::tuple& args, const py::dict
     }
     if (args.size() > 4 || !given[0] || !given[1]) throw py::type_error("copyto() takes from 2 to 4 arguments");
     const py::object& dst = given[0];
-    if (!is_module_array(dst)) return call_on_exported(func, args, kwargs, args.size());
+    if (!is_module_array(dst)) return call_on_exported(func, args, kwargs, {});
     if (is_read_only(dst)) throw py::value_error("assignment destination is read-only");
     const py::object casting = given[2] ? given[2] : py::str("same_kind");
     const py::object src_dtype = dtype_of(given[1]);
@@ -367,6 +376,93 @@ std::optional<py::object> join(std::string_view name, const py::tuple& args, con
     return result;
 }
 
+// The position of a function's out parameter when the call gives it
+// positionally (np.take(a, i, None, out), np.dot(a, b, out)), read from the
+// function's signature; count (no such argument) otherwise.
+std::size_t positional_out_of(const py::object& func, std::size_t count) {
+    if (count < 2) return count;
+    const py::module_ inspect = py::module_::import("inspect");
+    py::object signature;
+    try {
+        signature = inspect.attr("signature")(func);
+    } catch (py::error_already_set& e) {
+        // A callable without a signature Python can read.
+        if (e.matches(PyExc_ValueError) || e.matches(PyExc_TypeError)) return count;
+        throw;
+    }
+    const py::object kinds = inspect.attr("Parameter");
+    std::size_t position = 0;
+    for (const py::handle parameter : signature.attr("parameters").attr("values")()) {
+        const py::object kind = parameter.attr("kind");
+        if (position == count ||
+            (!kind.is(kinds.attr("POSITIONAL_ONLY")) && !kind.is(kinds.attr("POSITIONAL_OR_KEYWORD"))))
+            break;
+        if (parameter.attr("name").cast<std::string>() == "out") return position;
+        ++position;
+    }
+    return count;
+}
+
+// NumPy functions that write some of the values one argument gives into the
+// elements of another (the target), with the positions and keywords of both.
+struct SelectiveWriter {
+    std::string_view name;
+    std::size_t target;
+    const char* target_keyword;
+    std::size_t values;
+    const char* values_keyword;
+};
+
+constexpr SelectiveWriter kSelectiveWriters[] = {
+    {"put", 0, "a", 2, "v"},
+    {"place", 0, "arr", 2, "vals"},
+    {"putmask", 0, "a", 2, "values"},
+    {"put_along_axis", 0, "arr", 2, "values"},
+    {"fill_diagonal", 0, "a", 1, "val"},
+};
+
+// One of those functions with an array of the module as the target. NumPy
+// writes into an exported copy of the target, so that index modes, casts, the
+// cyclic repetition of the values and the errors are its own; it runs once
+// more, with True as the values, over a mask of the target's shape, which then
+// marks the elements it writes. Only those are assigned from the copy, by the
+// target's own mask assignment: elements NumPy leaves alone are never written
+// (some may share memory with written ones, in frames gathered twice).
+py::object write_selected(const py::object& func, const SelectiveWriter& writer, const py::tuple& args,
+                          const py::dict& kwargs) {
+    const bool positional = args.size() > writer.target;
+    const py::object target = positional                               ? py::object(args[writer.target])
+                              : kwargs.contains(writer.target_keyword) ? py::object(kwargs[writer.target_keyword])
+                                                                       : py::object();
+    if (!target || !is_module_array(target)) return call_on_exported(func, args, kwargs, {});
+    if (is_read_only(target)) throw py::value_error("assignment destination is read-only");
+    const py::object written = exported_if_module_array(target);
+    const py::object marks = numpy().attr("zeros")(target.attr("shape"), "bool");
+    // The call with the target replaced by into; the target given again (as the
+    // values, say) is the copy NumPy writes into, as an ndarray would be.
+    auto call_into = [&](const py::object& into, const py::object& values) {
+        auto replaced = [&](py::handle arg, bool is_target, bool is_values) -> py::object {
+            if (is_target) return into;
+            if (is_values && values) return values;
+            if (arg.is(target) && into.is(written)) return written;
+            return exported_deep(arg);
+        };
+        py::list call_args;
+        for (std::size_t i = 0; i < args.size(); ++i)
+            call_args.append(replaced(args[i], i == writer.target, i == writer.values));
+        py::dict call_kwargs;
+        for (const auto& [key, value] : kwargs) {
+            const std::string keyword = py::str(key);
+            call_kwargs[key] = replaced(value, keyword == writer.target_keyword, keyword == writer.values_keyword);
+        }
+        return func(*py::tuple(call_args), **call_kwargs);
+    };
+    py::object result = call_into(written, py::object());
+    call_into(marks, py::bool_(true));
+    if (marks.attr("any")().cast<bool>()) target.attr("__setitem__")(marks, py::object(written[marks]));
+    return result.is(written) ? target : result;
+}
+
 }  // namespace
 
 py::object array_function(const py::object& func, const py::object& /*types*/, const py::tuple& args,
@@ -399,7 +495,7 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
         if (name == "stack" || name == "concatenate")
             if (auto joined = join(name, args, kwargs)) return *joined;
         if (name == "where" && args.size() == 3 && kwargs.empty()) {
-            const py::object chosen = call_on_exported(func, args, kwargs, args.size());
+            const py::object chosen = call_on_exported(func, args, kwargs, {});
             for (const py::handle a : args)
                 if (is_module_array(a)) {
                     py::object result;
@@ -415,7 +511,16 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
                 }
         }
     }
-    return call_on_exported(func, args, kwargs, args.size());
+    if (numpy_function && name == "nan_to_num") {
+        // nan_to_num(x, copy=False) replaces the values in x itself.
+        const py::object copy = args.size() > 1 ? args[1] : kwargs.contains("copy") ? kwargs["copy"] : py::bool_(true);
+        if (!py::bool_(copy)) return call_on_exported(func, args, kwargs, {0, 1, "x"});
+    }
+    if (numpy_function)
+        for (const SelectiveWriter& writer : kSelectiveWriters)
+            if (writer.name == name) return write_selected(func, writer, args, kwargs);
+    const std::size_t out = positional_out_of(func, args.size());
+    return call_on_exported(func, args, kwargs, {out, out + 1});
 }
 
 }  // namespace pytavrel
