@@ -92,6 +92,50 @@ def test_ufunc_methods_write_through_out_and_at():
     np.testing.assert_array_equal(np.asarray(remainder), np.stack(frames) % 3)
 
 
+# Ufuncs with two outputs that share memory: NumPy writes them element by element, and first copies an output that
+# overlaps an input other than element for element; the outputs are compared as NumPy leaves them.
+SHARED_OUTPUT_CALLS = [
+    ("divmod-same", lambda v: np.divmod(v, 3, out=(v, v))),
+    ("divmod-reversed-first", lambda v: np.divmod(v, 3, out=(v[..., ::-1], v))),
+    ("divmod-reversed-second", lambda v: np.divmod(v, 3, out=(v, v[..., ::-1]))),
+    ("divmod-where", lambda v: np.divmod(v, 3, out=(v, v), where=np.asarray(v) > 0)),
+    ("modf-reversed", lambda v: np.modf(v, out=(v[..., ::-1], v))),
+    ("modf-same", lambda v: np.modf(v, out=(v, v))),
+    ("frexp-cast", lambda v: np.frexp(v, out=(v, v), casting="unsafe")),
+    ("divmod-transposed", lambda v: np.divmod(v.T, 3, out=(v.T[::-1], v.T))),
+]
+
+
+@pytest.mark.parametrize("dtype", [np.float64, np.float16, np.int32], ids=["float64", "float16", "int32"])
+@pytest.mark.parametrize("call", SHARED_OUTPUT_CALLS, ids=[c[0] for c in SHARED_OUTPUT_CALLS])
+def test_outputs_that_share_memory_are_left_as_numpy_leaves_them(call, dtype):
+    name, run = call
+    if dtype == np.int32 and not name.startswith("divmod"):
+        return
+    for index in range(len(forms(sample(dtype, (4, 5))))):
+        # Fresh data for each form: the expected array keeps the form's own strides, which decide NumPy's order.
+        label, a, want = forms(sample(dtype, (4, 5), seed=index))[index]
+        got = run(a)
+        assert len(got) == 2 and not any(isinstance(g, np.ndarray) for g in got), label
+        run(want)
+        np.testing.assert_array_equal(np.asarray(a), want, strict=True, err_msg=label)
+
+
+def test_outputs_sharing_memory_across_frames_in_another_order_are_refused():
+    frames = [np.arange(5.0) * 1.25 + i for i in range(3)]
+    x = tv.TavrelRef([f.copy() for f in frames])
+    with pytest.raises(TypeError, match="^modf: outputs that share memory"):
+        np.modf(x, out=(x[::-1], x))
+    np.testing.assert_array_equal(np.asarray(x), np.stack(frames))
+    # What NumPy refuses itself it refuses first, with its own error.
+    with pytest.raises(ValueError, match="could not be broadcast"):
+        np.divmod(x, np.ones(2), out=(x, x))
+    with pytest.raises(ValueError, match="^assignment destination is read-only$"):
+        read_only = tv.TavrelRef(frames, read_only=True)
+        np.divmod(read_only, 2, out=(read_only, read_only))
+    np.testing.assert_array_equal(np.asarray(x), np.stack(frames))
+
+
 def test_copyto_into_gathered_frames():
     frames = [np.zeros((2, 3), np.float32) for _ in range(3)]
     x = tv.TavrelRef(frames)
@@ -126,7 +170,7 @@ IN_PLACE_CALLS = [
     ("put-repeated", lambda v: np.put(v, [3, 3, 1, 3], [1, 2, 3, 4])),
     ("put-itself", lambda v: np.put(v, [1, 2, 3], v)),
     ("place", lambda v: np.place(v, np.asarray(v) > 0, [-1, -2, -3])),
-    ("putmask", lambda v: np.putmask(v, np.asarray(v) % 2 == 0, [-1, -2, -3])),
+    ("putmask", lambda v: np.putmask(v, np.asarray(v) < 1, [-1, -2, -3])),
     ("putmask-itself", lambda v: np.putmask(v, np.asarray(v) > 0, -np.asarray(v))),
     ("put_along_axis", lambda v: np.put_along_axis(v, np.argmax(np.asarray(v), axis=-1, keepdims=True), -5, -1)),
     ("fill_diagonal", lambda v: np.fill_diagonal(diagonal_target(v), -1)),
