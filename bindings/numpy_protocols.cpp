@@ -99,15 +99,23 @@ private:
     std::vector<std::pair<py::object, py::object>> pairs_;
 };
 
+// The arguments of a call that NumPy writes into: the positions from first to
+// end (exclusive) and the keyword argument of that name.
+struct WrittenArguments {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    const char* keyword = "out";
+};
+
 py::object call_on_exported(const py::object& callable, const py::tuple& args, const py::dict& kwargs,
-                            std::size_t positional_outs_from) {
+                            const WrittenArguments& written) {
     WrittenBack outs;
     py::list call_args;
     for (std::size_t i = 0; i < args.size(); ++i)
-        call_args.append(i >= positional_outs_from ? outs.stand_in(args[i]) : exported_deep(args[i]));
+        call_args.append(i >= written.first && i < written.end ? outs.stand_in_each(args[i]) : exported_deep(args[i]));
     py::dict call_kwargs;
     for (const auto& [name, value] : kwargs)
-        call_kwargs[name] = name.equal(py::str("out")) ? outs.stand_in_each(value) : exported_deep(value);
+        call_kwargs[name] = name.equal(py::str(written.keyword)) ? outs.stand_in_each(value) : exported_deep(value);
     return outs.finish(callable(*py::tuple(call_args), **call_kwargs));
 }
 
@@ -174,6 +182,178 @@ std::optional<py::object> native_call_into(const py::object& ufunc, const py::ar
     return out;
 }
 
+// ---- outputs that share memory ----
+
+// An array of the module or an ndarray as the library's operand; empty for
+// other objects and for ndarrays of types no array here holds.
+std::optional<tavrel::ArrayOperand> operand_of(py::handle obj) {
+    std::optional<tavrel::ArrayOperand> operand;
+    if (visit_module_array_class(obj, [&]<class Array>() { operand.emplace(record_of<Array>(obj)); })) return operand;
+    if (!py::isinstance<py::array>(obj)) return operand;
+    try {
+        operand.emplace(pyarray_to_view<tavrel::TavrelView>(py::reinterpret_borrow<py::array>(obj)));
+    } catch (const py::builtin_exception&) {
+        // An ndarray of a type no array here holds shares no element with one.
+    }
+    return operand;
+}
+
+// An ndarray over the elements of obj, an array of the module laid out as
+// memory says; it keeps obj alive, and is read-only when obj is.
+py::object memory_ndarray(py::handle obj, const tavrel::StridedMemory& memory) {
+    py::object result;
+    visit_module_array_class(obj, [&]<class Array>() {
+        const Array& a = record_of<Array>(obj);
+        const std::vector<py::ssize_t> shape(a.shape.begin(), a.shape.begin() + a.ndim());
+        const std::vector<py::ssize_t> strides(memory.strides.begin(), memory.strides.begin() + a.ndim());
+        py::array array(py::reinterpret_borrow<py::dtype>(numpy_dtype_of(a.dtype())), shape, strides, memory.data, obj);
+        if (a.read_only) array.attr("setflags")(py::arg("write") = false);
+        result = std::move(array);
+    });
+    return result;
+}
+
+// A ufunc call with several outputs that share memory with one another
+// (np.divmod(x, 3, out=(x, x))). NumPy's result then depends on the order in
+// which it writes the outputs, element by element, and on which outputs it
+// first copies because they overlap an input; computing each output apart and
+// writing one after the other loses that. So NumPy runs over the arrays' own
+// memory: every output, and every input or where= mask that shares memory
+// with one, is given as an ndarray over its elements. An array gathered over
+// several frames has no such ndarray: the call then runs once per frame, when
+// all those arrays are gathered over the same frames along the same axis of
+// the result; otherwise it is refused. Empty when no output shares memory
+// with another.
+std::optional<py::object> call_with_shared_outputs(const py::object& target, const std::string& method,
+                                                   const py::args& args, const py::kwargs& kwargs) {
+    if (!kwargs.contains("out") || !PyTuple_Check(kwargs["out"].ptr())) return std::nullopt;
+    const py::tuple outs = kwargs["out"];
+    std::vector<std::optional<tavrel::ArrayOperand>> out_operands;
+    for (const py::handle out : outs) out_operands.push_back(operand_of(out));
+    bool shared = false;
+    for (std::size_t i = 0; i < outs.size(); ++i)
+        for (std::size_t j = i + 1; j < outs.size(); ++j)
+            shared = shared || (out_operands[i] && out_operands[j] && (is_module_array(outs[i]) || is_module_array(outs[j])) &&
+                                tavrel::may_share_memory(*out_operands[i], *out_operands[j]));
+    if (!shared) return std::nullopt;
+
+    // The arrays NumPy must see in place: module arrays among the outputs and
+    // those among the other operands that share memory with an output.
+    auto in_place = [&](py::handle obj, bool is_out) {
+        if (!is_module_array(obj)) return false;
+        if (is_out) return true;
+        const auto operand = operand_of(obj);
+        for (const auto& out : out_operands)
+            if (out && tavrel::may_share_memory(*operand, *out)) return true;
+        return false;
+    };
+    std::int64_t result_ndim = 0;
+    bool one_call = true;
+    auto note = [&](py::handle obj, bool is_out) {
+        if (is_out && py::hasattr(obj, "shape"))
+            result_ndim = std::max<std::int64_t>(result_ndim, py::len(obj.attr("shape")));
+        if (!in_place(obj, is_out)) return;
+        if (is_out && is_read_only(obj)) throw py::value_error("assignment destination is read-only");
+        if (!tavrel::gathered_blocks(*operand_of(obj))) return;
+        one_call = false;
+    };
+    for (const py::handle arg : args) note(arg, false);
+    if (kwargs.contains("where")) note(kwargs["where"], false);
+    for (const py::handle out : outs) note(out, true);
+
+    // The call with each operand given as operand_for makes it.
+    auto call_with = [&](auto&& operand_for) {
+        py::list call_args;
+        for (const py::handle arg : args) call_args.append(operand_for(arg, false));
+        py::dict call_kwargs;
+        for (const auto& [key, value] : kwargs)
+            call_kwargs[key] = key.equal(py::str("where")) ? operand_for(value, false) : py::reinterpret_borrow<py::object>(value);
+        py::list call_outs;
+        for (const py::handle out : outs) call_outs.append(operand_for(out, true));
+        call_kwargs["out"] = py::tuple(call_outs);
+        target(*py::tuple(call_args), **call_kwargs);
+    };
+    auto in_memory = [&](py::handle obj, bool is_out) -> py::object {
+        if (!in_place(obj, is_out)) return exported_deep(obj);
+        return memory_ndarray(obj, *tavrel::strided_memory(*operand_of(obj)));
+    };
+    if (one_call) {
+        call_with(in_memory);
+        return outs;
+    }
+
+    const std::string name = py::str(target.attr("__name__"));
+    auto refuse = [&]() {
+        return py::type_error(name + ": outputs that share memory with one another (or with an input) are "
+                              "supported over frames gathered along one axis of the result, the same frames for each");
+    };
+    // NumPy checks the call first (shapes, types, casts) on exported copies, so
+    // that what it refuses is refused with its own error and nothing written.
+    py::list copied_args;
+    for (const py::handle arg : args) copied_args.append(exported_deep(arg));
+    py::dict copied_kwargs;
+    for (const auto& [key, value] : kwargs) copied_kwargs[key] = exported_deep(value);
+    target(*py::tuple(copied_args), **copied_kwargs);
+    if (method != "__call__") throw refuse();
+    // Every array NumPy must see in place is gathered over the same frames along
+    // one axis of the result (arrays align at their last axes).
+    std::optional<tavrel::GatheredBlocks> frames;
+    std::int64_t axis = -1;
+    auto is_array_shared_with_module_output = [&](py::handle obj) {
+        const auto operand = operand_of(obj);
+        if (!operand) return false;
+        for (std::size_t j = 0; j < outs.size(); ++j)
+            if (is_module_array(outs[j]) && tavrel::may_share_memory(*operand, *out_operands[j])) return true;
+        return false;
+    };
+    auto check = [&](py::handle obj, bool is_out) {
+        if (!in_place(obj, is_out)) {
+            // An ndarray output that shares memory with an array of the module is not cut by frames.
+            if (is_out && is_array_shared_with_module_output(obj)) throw refuse();
+            return;
+        }
+        const auto gathered = tavrel::gathered_blocks(*operand_of(obj));
+        if (!gathered) throw refuse();
+        const std::int64_t aligned = gathered->axis + result_ndim - py::len(obj.attr("shape"));
+        if (!frames) frames = gathered, axis = aligned;
+        if (aligned != axis || gathered->blocks != frames->blocks) throw refuse();
+    };
+    for (const py::handle arg : args) check(arg, false);
+    if (kwargs.contains("where")) check(kwargs["where"], false);
+    for (const py::handle out : outs) check(out, true);
+
+    // Operands that are not written in place: exported once, then indexed per frame.
+    std::vector<std::pair<py::object, py::object>> exported;
+    auto exported_once = [&](py::handle obj) -> py::object {
+        for (const auto& [original, copy] : exported)
+            if (original.is(obj)) return copy;
+        py::object copy = exported_deep(obj);
+        if (PyList_Check(copy.ptr()) || PyTuple_Check(copy.ptr())) copy = numpy().attr("asarray")(copy);
+        exported.emplace_back(py::reinterpret_borrow<py::object>(obj), copy);
+        return copy;
+    };
+    const auto count = static_cast<std::int64_t>(frames->blocks.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        // obj at position i of the gathered axis, or all of it when it has no such axis.
+        auto at_frame = [&](const py::object& obj) -> py::object {
+            if (!py::hasattr(obj, "shape")) return obj;
+            const py::tuple shape = obj.attr("shape");
+            const std::int64_t k = axis - (result_ndim - static_cast<std::int64_t>(shape.size()));
+            if (k < 0) return obj;
+            py::list key;
+            for (std::int64_t d = 0; d < k; ++d) key.append(py::slice(py::none(), py::none(), py::none()));
+            key.append(py::int_(shape[k].cast<std::int64_t>() == 1 ? 0 : i));
+            return obj[py::tuple(key)];
+        };
+        call_with([&](py::handle obj, bool is_out) -> py::object {
+            if (!in_place(obj, is_out)) return at_frame(exported_once(obj));
+            const py::object frame = at_frame(py::reinterpret_borrow<py::object>(obj));
+            return memory_ndarray(frame, *tavrel::strided_memory(*operand_of(frame)));
+        });
+    }
+    return outs;
+}
+
 }  // namespace
 
 py::object array_ufunc(const py::object& ufunc, const std::string& method, const py::args& args,
@@ -188,6 +368,7 @@ py::object array_ufunc(const py::object& ufunc, const std::string& method, const
             return args[0].attr("conj")();
     }
     py::object target = method == "__call__" ? ufunc : ufunc.attr(method.c_str());
+    if (auto written = call_with_shared_outputs(target, method, args, kwargs)) return *written;
     if (method == "at" && args.size() >= 1 && is_module_array(args[0])) {
         // "at" works in place on its first operand: on a copy, which is then written back.
         WrittenBack operand;
@@ -198,7 +379,8 @@ py::object array_ufunc(const py::object& ufunc, const std::string& method, const
         return py::none();
     }
     const std::size_t nin = ufunc.attr("nin").cast<std::size_t>();
-    return call_on_exported(target, args, kwargs, method == "__call__" ? nin : args.size());
+    return call_on_exported(target, args, kwargs,
+                            method == "__call__" ? WrittenArguments{nin, args.size()} : WrittenArguments{});
 }
 
 // ---- functions ----
@@ -278,7 +460,7 @@ py::object copy_to(const py::object& func, const py::tuple& args, const py::dict
     }
     if (args.size() > 4 || !given[0] || !given[1]) throw py::type_error("copyto() takes from 2 to 4 arguments");
     const py::object& dst = given[0];
-    if (!is_module_array(dst)) return call_on_exported(func, args, kwargs, args.size());
+    if (!is_module_array(dst)) return call_on_exported(func, args, kwargs, {});
     if (is_read_only(dst)) throw py::value_error("assignment destination is read-only");
     const py::object casting = given[2] ? given[2] : py::str("same_kind");
     const py::object src_dtype = dtype_of(given[1]);
@@ -367,6 +549,93 @@ std::optional<py::object> join(std::string_view name, const py::tuple& args, con
     return result;
 }
 
+// The position of a function's out parameter when the call gives it
+// positionally (np.take(a, i, None, out), np.dot(a, b, out)), read from the
+// function's signature; count (no such argument) otherwise.
+std::size_t positional_out_of(const py::object& func, std::size_t count) {
+    if (count < 2) return count;
+    const py::module_ inspect = py::module_::import("inspect");
+    py::object signature;
+    try {
+        signature = inspect.attr("signature")(func);
+    } catch (py::error_already_set& e) {
+        // A callable without a signature Python can read.
+        if (e.matches(PyExc_ValueError) || e.matches(PyExc_TypeError)) return count;
+        throw;
+    }
+    const py::object kinds = inspect.attr("Parameter");
+    std::size_t position = 0;
+    for (const py::handle parameter : signature.attr("parameters").attr("values")()) {
+        const py::object kind = parameter.attr("kind");
+        if (position == count ||
+            (!kind.is(kinds.attr("POSITIONAL_ONLY")) && !kind.is(kinds.attr("POSITIONAL_OR_KEYWORD"))))
+            break;
+        if (parameter.attr("name").cast<std::string>() == "out") return position;
+        ++position;
+    }
+    return count;
+}
+
+// NumPy functions that write some of the values one argument gives into the
+// elements of another (the target), with the positions and keywords of both.
+struct SelectiveWriter {
+    std::string_view name;
+    std::size_t target;
+    const char* target_keyword;
+    std::size_t values;
+    const char* values_keyword;
+};
+
+constexpr SelectiveWriter kSelectiveWriters[] = {
+    {"put", 0, "a", 2, "v"},
+    {"place", 0, "arr", 2, "vals"},
+    {"putmask", 0, "a", 2, "values"},
+    {"put_along_axis", 0, "arr", 2, "values"},
+    {"fill_diagonal", 0, "a", 1, "val"},
+};
+
+// One of those functions with an array of the module as the target. NumPy
+// writes into an exported copy of the target, so that index modes, casts, the
+// cyclic repetition of the values and the errors are its own; it runs once
+// more, with True as the values, over a mask of the target's shape, which then
+// marks the elements it writes. Only those are assigned from the copy, by the
+// target's own mask assignment: elements NumPy leaves alone are never written
+// (some may share memory with written ones, in frames gathered twice).
+py::object write_selected(const py::object& func, const SelectiveWriter& writer, const py::tuple& args,
+                          const py::dict& kwargs) {
+    const bool positional = args.size() > writer.target;
+    const py::object target = positional                               ? py::object(args[writer.target])
+                              : kwargs.contains(writer.target_keyword) ? py::object(kwargs[writer.target_keyword])
+                                                                       : py::object();
+    if (!target || !is_module_array(target)) return call_on_exported(func, args, kwargs, {});
+    if (is_read_only(target)) throw py::value_error("assignment destination is read-only");
+    const py::object written = exported_if_module_array(target);
+    const py::object marks = numpy().attr("zeros")(target.attr("shape"), "bool");
+    // The call with the target replaced by into; the target given again (as the
+    // values, say) is the copy NumPy writes into, as an ndarray would be.
+    auto call_into = [&](const py::object& into, const py::object& values) {
+        auto replaced = [&](py::handle arg, bool is_target, bool is_values) -> py::object {
+            if (is_target) return into;
+            if (is_values && values) return values;
+            if (arg.is(target) && into.is(written)) return written;
+            return exported_deep(arg);
+        };
+        py::list call_args;
+        for (std::size_t i = 0; i < args.size(); ++i)
+            call_args.append(replaced(args[i], i == writer.target, i == writer.values));
+        py::dict call_kwargs;
+        for (const auto& [key, value] : kwargs) {
+            const std::string keyword = py::str(key);
+            call_kwargs[key] = replaced(value, keyword == writer.target_keyword, keyword == writer.values_keyword);
+        }
+        return func(*py::tuple(call_args), **call_kwargs);
+    };
+    py::object result = call_into(written, py::object());
+    call_into(marks, py::bool_(true));
+    if (marks.attr("any")().cast<bool>()) target.attr("__setitem__")(marks, py::object(written[marks]));
+    return result.is(written) ? target : result;
+}
+
 }  // namespace
 
 py::object array_function(const py::object& func, const py::object& /*types*/, const py::tuple& args,
@@ -399,7 +668,7 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
         if (name == "stack" || name == "concatenate")
             if (auto joined = join(name, args, kwargs)) return *joined;
         if (name == "where" && args.size() == 3 && kwargs.empty()) {
-            const py::object chosen = call_on_exported(func, args, kwargs, args.size());
+            const py::object chosen = call_on_exported(func, args, kwargs, {});
             for (const py::handle a : args)
                 if (is_module_array(a)) {
                     py::object result;
@@ -415,7 +684,16 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
                 }
         }
     }
-    return call_on_exported(func, args, kwargs, args.size());
+    if (numpy_function && name == "nan_to_num") {
+        // nan_to_num(x, copy=False) replaces the values in x itself.
+        const py::object copy = args.size() > 1 ? args[1] : kwargs.contains("copy") ? kwargs["copy"] : py::bool_(true);
+        if (!py::bool_(copy)) return call_on_exported(func, args, kwargs, {0, 1, "x"});
+    }
+    if (numpy_function)
+        for (const SelectiveWriter& writer : kSelectiveWriters)
+            if (writer.name == name) return write_selected(func, writer, args, kwargs);
+    const std::size_t out = positional_out_of(func, args.size());
+    return call_on_exported(func, args, kwargs, {out, out + 1});
 }
 
 }  // namespace pytavrel

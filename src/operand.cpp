@@ -9,6 +9,35 @@
 
 namespace tavrel {
 
+bool may_share_memory(const ArrayOperand& a, const ArrayOperand& b) {
+    return engine::may_overlap(engine::describe(a), engine::describe(b));
+}
+
+std::optional<StridedMemory> strided_memory(const ArrayOperand& a) {
+    const engine::Operand op = engine::describe(a);
+    StridedMemory memory;
+    memory.data = op.base;
+    for (std::int64_t k = 0; k < op.ndim; ++k) memory.strides[k] = op.strides[k];
+    const std::int64_t p = op.indirect_axis;
+    if (p >= 0) {
+        if (op.shape[p] > 1) return std::nullopt;
+        memory.strides[p] = 0;
+        // No element to address when the axis is empty.
+        memory.data = op.shape[p] == 1 ? block_at(op.base, op.post_offset) : nullptr;
+    }
+    return memory;
+}
+
+std::optional<GatheredBlocks> gathered_blocks(const ArrayOperand& a) {
+    const engine::Operand op = engine::describe(a);
+    const std::int64_t p = op.indirect_axis;
+    if (p < 0 || op.shape[p] <= 1) return std::nullopt;
+    GatheredBlocks gathered;
+    gathered.axis = p;
+    for (std::int64_t i = 0; i < op.shape[p]; ++i) gathered.blocks.push_back(block_at(op.base + i * op.strides[p], 0));
+    return gathered;
+}
+
 std::string shape_text(const std::int64_t* sizes, std::int64_t ndim, const char* separator) {
     std::string s = "(";
     for (std::int64_t k = 0; k < ndim; ++k) {

@@ -92,6 +92,50 @@ def test_ufunc_methods_write_through_out_and_at():
     np.testing.assert_array_equal(np.asarray(remainder), np.stack(frames) % 3)
 
 
+# Ufuncs with two outputs that share memory: NumPy writes them element by element, and first copies an output that
+# overlaps an input other than element for element; the outputs are compared as NumPy leaves them.
+SHARED_OUTPUT_CALLS = [
+    ("divmod-same", lambda v: np.divmod(v, 3, out=(v, v))),
+    ("divmod-reversed-first", lambda v: np.divmod(v, 3, out=(v[..., ::-1], v))),
+    ("divmod-reversed-second", lambda v: np.divmod(v, 3, out=(v, v[..., ::-1]))),
+    ("divmod-where", lambda v: np.divmod(v, 3, out=(v, v), where=np.asarray(v) > 0)),
+    ("modf-reversed", lambda v: np.modf(v, out=(v[..., ::-1], v))),
+    ("modf-same", lambda v: np.modf(v, out=(v, v))),
+    ("frexp-cast", lambda v: np.frexp(v, out=(v, v), casting="unsafe")),
+    ("divmod-transposed", lambda v: np.divmod(v.T, 3, out=(v.T[::-1], v.T))),
+]
+
+
+@pytest.mark.parametrize("dtype", [np.float64, np.float16, np.int32], ids=["float64", "float16", "int32"])
+@pytest.mark.parametrize("call", SHARED_OUTPUT_CALLS, ids=[c[0] for c in SHARED_OUTPUT_CALLS])
+def test_outputs_that_share_memory_are_left_as_numpy_leaves_them(call, dtype):
+    name, run = call
+    if dtype == np.int32 and not name.startswith("divmod"):
+        return
+    for index in range(len(forms(sample(dtype, (4, 5))))):
+        # Fresh data for each form: the expected array keeps the form's own strides, which decide NumPy's order.
+        label, a, want = forms(sample(dtype, (4, 5), seed=index))[index]
+        got = run(a)
+        assert len(got) == 2 and not any(isinstance(g, np.ndarray) for g in got), label
+        run(want)
+        np.testing.assert_array_equal(np.asarray(a), want, strict=True, err_msg=label)
+
+
+def test_outputs_sharing_memory_across_frames_in_another_order_are_refused():
+    frames = [np.arange(5.0) * 1.25 + i for i in range(3)]
+    x = tv.TavrelRef([f.copy() for f in frames])
+    with pytest.raises(TypeError, match="^modf: outputs that share memory"):
+        np.modf(x, out=(x[::-1], x))
+    np.testing.assert_array_equal(np.asarray(x), np.stack(frames))
+    # What NumPy refuses itself it refuses first, with its own error.
+    with pytest.raises(ValueError, match="could not be broadcast"):
+        np.divmod(x, np.ones(2), out=(x, x))
+    with pytest.raises(ValueError, match="^assignment destination is read-only$"):
+        read_only = tv.TavrelRef(frames, read_only=True)
+        np.divmod(read_only, 2, out=(read_only, read_only))
+    np.testing.assert_array_equal(np.asarray(x), np.stack(frames))
+
+
 def test_copyto_into_gathered_frames():
     frames = [np.zeros((2, 3), np.float32) for _ in range(3)]
     x = tv.TavrelRef(frames)
@@ -111,6 +155,74 @@ def test_copyto_into_gathered_frames():
     into = np.zeros((3, 2, 3))
     np.copyto(into, x)
     assert (into == 2.5).all()
+
+
+def diagonal_target(v):
+    """v itself where NumPy's fill_diagonal takes it (2 axes, or all of one length), else its first item."""
+    return v if np.ndim(v) == 2 else v[0]
+
+
+# NumPy functions that write into their first argument: they must write into the array, as into an ndarray.
+IN_PLACE_CALLS = [
+    ("put", lambda v: np.put(v, [0, 5, -1], [-7, -8])),
+    ("put-wrap", lambda v: np.put(v, [2, 50, -41], [-7, -8, -9, -10], mode="wrap")),
+    ("put-clip", lambda v: np.put(v, ind=[50, -41], v=9.7, mode="clip")),
+    ("put-repeated", lambda v: np.put(v, [3, 3, 1, 3], [1, 2, 3, 4])),
+    ("put-itself", lambda v: np.put(v, [1, 2, 3], v)),
+    ("place", lambda v: np.place(v, np.asarray(v) > 0, [-1, -2, -3])),
+    ("putmask", lambda v: np.putmask(v, np.asarray(v) < 1, [-1, -2, -3])),
+    ("putmask-itself", lambda v: np.putmask(v, np.asarray(v) > 0, -np.asarray(v))),
+    ("put_along_axis", lambda v: np.put_along_axis(v, np.argmax(np.asarray(v), axis=-1, keepdims=True), -5, -1)),
+    ("fill_diagonal", lambda v: np.fill_diagonal(diagonal_target(v), -1)),
+    ("fill_diagonal-wrap", lambda v: np.fill_diagonal(a=diagonal_target(v).T, val=[-1, -2], wrap=True)),
+    ("nan_to_num", lambda v: np.nan_to_num(v, copy=False, nan=1.5, posinf=2.5)),
+]
+
+
+@pytest.mark.parametrize("dtype", [np.float64, np.int16], ids=["float64", "int16"])
+@pytest.mark.parametrize("call", IN_PLACE_CALLS, ids=[c[0] for c in IN_PLACE_CALLS])
+def test_numpy_functions_that_write_into_their_argument(call, dtype):
+    nd = sample(dtype, (4, 5), seed=6)
+    if dtype == np.float64:
+        nd[1, 1:3] = [np.nan, np.inf]
+    for label, a, want in writable_forms(nd):
+        expected = call[1](want)
+        got = call[1](a)
+        assert got is (a if expected is want else expected), label
+        np.testing.assert_array_equal(np.asarray(a), want, strict=True, err_msg=label)
+
+
+def test_in_place_functions_refuse_as_numpy_and_write_only_what_they_select():
+    frames = [np.arange(6.0), np.arange(6.0) + 10]
+    x = tv.SOArrayRef(frames)
+    with pytest.raises(IndexError, match="index 12 is out of bounds for axis 0 with size 12"):
+        np.put(x, [0, 12], 5)
+    with pytest.raises(ValueError, match="could not convert string to float"):
+        np.place(x, np.ones((2, 6), bool), ["text"])
+    np.testing.assert_array_equal(np.stack(frames), [np.arange(6.0), np.arange(6.0) + 10])
+    read_only = tv.TavrelRef(np.arange(3.0), read_only=True)
+    for call in (lambda: np.put(read_only, [0], 1), lambda: np.putmask(read_only, np.ones((1, 3), bool), 1),
+                 lambda: np.fill_diagonal(read_only, 1), lambda: np.nan_to_num(read_only, copy=False)):
+        with pytest.raises(ValueError, match="^assignment destination is read-only$"):
+            call()
+    # One ndarray gathered twice: the element written shows in both frames; no other element is written back.
+    shared = np.arange(4.0)
+    np.put(tv.TavrelRef([shared, shared]), [5], -1)
+    np.testing.assert_array_equal(shared, [0, -1, 2, 3])
+
+
+def test_positional_out_of_numpy_functions_is_written():
+    x = tv.TavrelRef([sample(np.float64, (3, 3), seed=s) for s in range(2)])
+    nd = np.asarray(x)
+    product = tv.Tavrel([3, 3], tv.float64)
+    assert np.dot(x[0], x[1], product) is product
+    np.testing.assert_array_equal(np.asarray(product), np.dot(nd[0], nd[1]))
+    taken = tv.SOArrayRef([np.zeros(2), np.zeros(2)])
+    assert np.take(x, [[0, 17], [4, 5]], None, taken) is taken
+    np.testing.assert_array_equal(np.asarray(taken), np.take(nd, [[0, 17], [4, 5]]))
+    joined = tv.Tavrel([4, 3, 3], tv.float64)
+    assert np.concatenate((x, x), 0, joined) is joined
+    np.testing.assert_array_equal(np.asarray(joined), np.concatenate((nd, nd)))
 
 
 @pytest.mark.parametrize("label,a,nd", FLOAT_FORMS, ids=FORM_IDS)

@@ -509,6 +509,28 @@ struct ArrayOperand {
     }
 };
 
+// Whether two arrays may address a common byte (conservative: compares the
+// address ranges of every block each one reads).
+bool may_share_memory(const ArrayOperand& a, const ArrayOperand& b);
+
+// Where the elements lie when they lie as a strided ndarray's (no indirect
+// axis, or one of at most one position): the address of element 0 and a byte
+// stride per axis. Empty for an array gathered over several blocks.
+struct StridedMemory {
+    void* data = nullptr;
+    AxisTable strides{};
+};
+std::optional<StridedMemory> strided_memory(const ArrayOperand& a);
+
+// The indirect axis of an array gathered over several blocks, with the block
+// each of its positions names (the table entry's address, before the bytes the
+// other axes add). Empty for an array whose elements lie as a strided ndarray's.
+struct GatheredBlocks {
+    std::int64_t axis = -1;
+    std::vector<const void*> blocks;
+};
+std::optional<GatheredBlocks> gathered_blocks(const ArrayOperand& a);
+
 // Builds a dense row-major Owner of the given shape; refuses more than 10 axes,
 // negative sizes and element or byte counts that overflow 64 bits.
 template <class Layout>
