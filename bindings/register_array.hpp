@@ -118,6 +118,11 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
             return py::reinterpret_steal<py::array>(exported.attr("astype")(dtype, py::arg("copy") = false).release());
         },
         py::arg("dtype") = py::none(), py::arg("copy") = py::none());
+    // Libraries that take "array-likes" by the to_numpy() convention (plotting
+    // libraries among them) then see one dataset, not a sequence of Views.
+    cls.def(
+        "to_numpy", [](const Array& a) { return py::reinterpret_steal<py::array>(tavrel_to_numpy(a).release()); },
+        "The elements as a new ndarray (a copy).");
     cls.def_property_readonly_static("__array_priority__", [](const py::object&) { return 100.0; });
     // self is typed, so that a foreign self is refused with TypeError as by every other method.
     cls.def(

@@ -1,8 +1,9 @@
 """xarray wraps every class without copying and computes NumPy's values on it; zarr stores and reads back
-gathered frames, directly, through Dask and through xarray."""
+gathered frames, directly, through Dask and through xarray; matplotlib draws them as it draws ndarrays."""
 
 import dask
 import dask.array as da
+import matplotlib
 import numpy as np
 import pytest
 import xarray as xr
@@ -110,3 +111,28 @@ def test_zarr_reads_back_into_the_frames(tmp_path, stack):
         want = before.copy()
         want[STRIDED_KEY if "strided" in label else ...] = stored
         np.testing.assert_array_equal(np.stack(frames), want, strict=True)
+
+
+def test_matplotlib_draws_arrays_as_ndarrays(stack):
+    # Each array is one dataset (through to_numpy), as the same ndarray is.
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    label, x, frames, expected = stack
+    figure, axes = plt.subplots(2)
+    try:
+        for ours, reference in ((x[0].ravel(), expected[0].ravel()), (x[:, 0], expected[:, 0])):
+            counts, edges, _ = axes[0].hist(ours, bins=7)
+            np_counts, np_edges, _ = axes[1].hist(reference, bins=7)
+            np.testing.assert_array_equal(counts, np_counts)
+            np.testing.assert_array_equal(edges, np_edges)
+        lines = axes[0].plot(x[0, 0])
+        np.testing.assert_array_equal(lines[0].get_ydata(), expected[0, 0])
+        image = axes[0].imshow(x[0])
+        np.testing.assert_array_equal(image.get_array(), expected[0])
+        assert len(axes[0].boxplot(x[:, 0].T)["boxes"]) == expected.shape[0]
+        assert len(axes[0].violinplot(x[0].T)["bodies"]) == expected.shape[1]
+        points = axes[0].scatter(x[0, 0], x[0, 1])
+        np.testing.assert_array_equal(points.get_offsets(), np.column_stack([expected[0, 0], expected[0, 1]]))
+    finally:
+        plt.close(figure)

@@ -628,6 +628,10 @@ class TavrelView:
         """
         Transfer a device array to host. If already on the host, return the same array.
         """
+    def to_numpy(self) -> numpy.ndarray:
+        """
+        The elements as a new ndarray (a copy).
+        """
     def tolist(self) -> typing.Any:
         """
         The elements as nested lists of Python values, as ndarray.tolist.
@@ -997,6 +1001,10 @@ class TavrelRef:
         """
         Transfer a device array to host. If already on the host, return the same array.
         """
+    def to_numpy(self) -> numpy.ndarray:
+        """
+        The elements as a new ndarray (a copy).
+        """
     def tolist(self) -> typing.Any:
         """
         The elements as nested lists of Python values, as ndarray.tolist.
@@ -1363,6 +1371,10 @@ class Tavrel:
         """
         Transfer a device array to host. If already on the host, return the same array.
         """
+    def to_numpy(self) -> numpy.ndarray:
+        """
+        The elements as a new ndarray (a copy).
+        """
     def tolist(self) -> typing.Any:
         """
         The elements as nested lists of Python values, as ndarray.tolist.
@@ -1722,6 +1734,10 @@ class SOArrayView:
     def to_host(self, dtype: DType | None = None) -> None:
         """
         Transfer a device array to host. If already on the host, return the same array.
+        """
+    def to_numpy(self) -> numpy.ndarray:
+        """
+        The elements as a new ndarray (a copy).
         """
     def tolist(self) -> typing.Any:
         """
@@ -2092,6 +2108,10 @@ class SOArrayRef:
         """
         Transfer a device array to host. If already on the host, return the same array.
         """
+    def to_numpy(self) -> numpy.ndarray:
+        """
+        The elements as a new ndarray (a copy).
+        """
     def tolist(self) -> typing.Any:
         """
         The elements as nested lists of Python values, as ndarray.tolist.
@@ -2457,6 +2477,10 @@ class SOArray:
     def to_host(self, dtype: DType | None = None) -> None:
         """
         Transfer a device array to host. If already on the host, return the same array.
+        """
+    def to_numpy(self) -> numpy.ndarray:
+        """
+        The elements as a new ndarray (a copy).
         """
     def tolist(self) -> typing.Any:
         """
