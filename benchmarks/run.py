@@ -78,6 +78,9 @@ TARGETS = {
     "x[x > t] = v 60x480x640 f32": 1.2,
     "x[x > t] = v 60 frames": 1.2,
     "x[m] = y 60 frames": 1.2,
+    "cumsum() f64 1e6": 1.2,
+    "cumsum() 2x500x1000 f64": 1.2,
+    "cumsum(axis=1) 20x5000x10 f64": 1.2,
 }
 
 
@@ -209,6 +212,15 @@ def mask_cases():
     yield "x[f, r, c] = v 60 frames", lambda: scatter(ref), lambda: scatter(stacked), 28 * picks.size
 
 
+def scan_cases():
+    rng = np.random.default_rng(3)
+    line, cube, tall = rng.random(10**6), rng.random((2, 500, 1000)), rng.random((20, 5000, 10))
+    a_line, a_cube, a_tall = owner_from(line), owner_from(cube), owner_from(tall)
+    yield "cumsum() f64 1e6", lambda: a_line.cumsum(), lambda: line.cumsum(), 2 * line.nbytes
+    yield "cumsum() 2x500x1000 f64", lambda: a_cube.cumsum(), lambda: cube.cumsum(), 2 * cube.nbytes
+    yield "cumsum(axis=1) 20x5000x10 f64", lambda: a_tall.cumsum(axis=1), lambda: tall.cumsum(axis=1), 2 * tall.nbytes
+
+
 def cases():
     rng = np.random.default_rng(0)
     frames = [rng.random((512, 512), dtype=np.float32) for _ in range(10)]
@@ -322,6 +334,7 @@ def cases():
     yield from frame_reduction_cases()
     yield from sixty_frame_cases()
     yield from mask_cases()
+    yield from scan_cases()
 
 
 def duration(seconds):

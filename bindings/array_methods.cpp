@@ -58,18 +58,20 @@ bool is_array_like(const py::handle& obj) {
 }
 
 // The value of a bound in the result type; absent when it is None, or a Python
-// integer beyond an integer result's range on the side where it cannot bind.
-std::optional<tavrel::Scalar> bound_value(const py::handle& bound, const py::object& result_dtype, bool low) {
+// integer beyond an integer result's range on the side where it cannot bind,
+// which NumPy drops for integer arrays (a boolean array converts it).
+std::optional<tavrel::Scalar> bound_value(const py::handle& bound, tavrel::DType array_type,
+                                          const py::object& result_dtype, tavrel::DType result, bool low) {
     if (bound.is_none()) return std::nullopt;
-    if (PyLong_Check(bound.ptr()) && !PyBool_Check(bound.ptr()) && result_dtype.attr("kind").cast<std::string>() != "f" &&
-        result_dtype.attr("kind").cast<std::string>() != "c" && result_dtype.attr("kind").cast<std::string>() != "b") {
+    if (PyLong_Check(bound.ptr()) && !PyBool_Check(bound.ptr()) && tavrel::is_integer(array_type) &&
+        tavrel::is_integer(result)) {
         const py::object info = py::module_::import("numpy").attr("iinfo")(result_dtype);
         const py::object value = py::reinterpret_borrow<py::object>(bound);
         if (low && value < info.attr("min")) return std::nullopt;
         if (!low && value > info.attr("max")) return std::nullopt;
     }
     tavrel::Scalar v;
-    if (numpy_number_value(bound, v) || scalar_from_python(bound, true, v)) return v;
+    if (numpy_number_value(bound, v) || element_value_from_python(bound, result, v)) return v;
     throw py::type_error(std::string("clip() bound must be a number or an array, not ") + Py_TYPE(bound.ptr())->tp_name);
 }
 
@@ -91,8 +93,8 @@ bool clip_bounds(tavrel::DType type, const py::handle& low, const py::handle& hi
         if (!bound.is_none()) operands.append(bound);
     const py::object result_dtype = py::module_::import("numpy").attr("result_type")(*operands);
     result = dtype_from_dtype_like(result_dtype);
-    low_value = bound_value(low, result_dtype, true);
-    high_value = bound_value(high, result_dtype, false);
+    low_value = bound_value(low, type, result_dtype, result, true);
+    high_value = bound_value(high, type, result_dtype, result, false);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include "dtype_like.hpp"
 #include "index_key.hpp"
 #include "object/layout.hpp"
 #include "numpy_interop.hpp"
@@ -104,13 +105,15 @@ py::object getitem(const Array& a, py::handle self, const py::handle& key) {
     return view_object(std::move(selected.view), self);
 }
 
-// Calls with_array(record) for an ndarray, an array of the layout or a NumPy
+// Calls with_array(record) for an ndarray, an array of the layout, a list or
+// tuple of numbers (converted as NumPy converts it into numeric elements of
+// target_type: to that type, of at most max_sequence_ndim axes) or a NumPy
 // number that NumPy casts into elements of target_type (a 0-axis array of its
 // own type), with_other_layout(operand) for an array of the other layout, and
 // otherwise with_scalar(value) for a value that converts to one element.
 template <class Layout, class WithArray, class WithOtherLayout, class WithScalar>
-void write_value(const py::handle& value, tavrel::DType target_type, WithArray&& with_array,
-                 WithOtherLayout&& with_other_layout, WithScalar&& with_scalar) {
+void write_value(const py::handle& value, tavrel::DType target_type, std::int64_t max_sequence_ndim,
+                 WithArray&& with_array, WithOtherLayout&& with_other_layout, WithScalar&& with_scalar) {
     using View = tavrel::ArrayImpl<Layout, tavrel::ViewPolicy>;
     if (py::isinstance<py::array>(value)) {
         with_array(pyarray_to_view<View>(py::reinterpret_borrow<py::array>(value)));
@@ -122,6 +125,15 @@ void write_value(const py::handle& value, tavrel::DType target_type, WithArray&&
         else with_other_layout(tavrel::ArrayOperand(source));
     });
     if (module_array) return;
+    if ((PyList_Check(value.ptr()) || PyTuple_Check(value.ptr())) && tavrel::is_numeric(target_type)) {
+        const auto converted = py::reinterpret_steal<py::array>(
+            py::module_::import("numpy").attr("asarray")(value, numpy_dtype_of(target_type)).release());
+        if (converted.ndim() > max_sequence_ndim)
+            throw py::value_error("setting an array element with a sequence. The requested array would exceed the "
+                                  "maximum number of dimension of " + std::to_string(max_sequence_ndim) + ".");
+        with_array(pyarray_to_view<View>(converted));
+        return;
+    }
     tavrel::Scalar number;
     if (numpy_number_value(value, number) && tavrel::assigned_by_cast(tavrel::scalar_dtype(number), target_type)) {
         void* value_address = std::visit([](auto& x) { return static_cast<void*>(&x); }, number);
@@ -134,7 +146,7 @@ void write_value(const py::handle& value, tavrel::DType target_type, WithArray&&
     tavrel::Scalar scalar;
     bool converted = false;
     try {
-        converted = scalar_from_python(value, true, scalar);
+        converted = element_value_from_python(value, target_type, scalar);
     } catch (const py::error_already_set&) {
         throw;
     } catch (const std::exception&) {
@@ -149,7 +161,7 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
     typename Array::View view;
     const auto assign_to = [&value](const typename Array::View& target) {
         write_value<Layout>(
-            value, target.dtype(), [&](const auto& source) { target.assign(source); },
+            value, target.dtype(), target.ndim(), [&](const auto& source) { target.assign(source); },
             [&](const tavrel::ArrayOperand& source) { target.assign(source); },
             [&](const tavrel::Scalar& scalar) { target.fill(scalar); });
     };
@@ -176,12 +188,14 @@ void setitem(const Array& a, const py::handle& key, const py::handle& value) {
             target.scatter_mask(mask, axis, source);
         };
         write_value<Layout>(
-            value, target.dtype(), [&](const auto& source) { scatter(tavrel::ArrayOperand(source)); }, scatter,
+            value, target.dtype(), tavrel::kMaxAxes, [&](const auto& source) { scatter(tavrel::ArrayOperand(source)); },
+            scatter,
             [&](const tavrel::Scalar& scalar) { target.scatter_mask_fill(mask, axis, scalar); });
     } else if (selected.advanced.count > 0) {
         const tavrel::AdvancedIndex& index = selected.advanced;
         write_value<Layout>(
-            value, target.dtype(), [&](const auto& source) { target.scatter(index, tavrel::ArrayOperand(source)); },
+            value, target.dtype(), tavrel::kMaxAxes,
+            [&](const auto& source) { target.scatter(index, tavrel::ArrayOperand(source)); },
             [&](const tavrel::ArrayOperand& source) { target.scatter(index, source); },
             [&](const tavrel::Scalar& scalar) { target.scatter_fill(index, scalar); });
     } else {

@@ -11,6 +11,7 @@
 #include "index_key.hpp"
 #include "object/layout.hpp"
 #include "numpy_interop.hpp"
+#include "operators.hpp"
 #include "reductions.hpp"
 
 namespace pytavrel {
@@ -142,7 +143,8 @@ std::optional<const char*> operator_of_ufunc(std::string_view name, std::size_t 
 
 // A ufunc call with one output that is an array of the module, computed by the
 // operators and written into that output. Empty when the call needs NumPy:
-// keywords other than out and casting, a where= mask, no loop here, or a
+// keywords other than out and casting, a where= mask, an input whose class
+// overrides __array_ufunc__ (NumPy hands the call to it), no loop here, or a
 // result NumPy's casting rule does not let into the output (NumPy then raises).
 std::optional<py::object> native_call_into(const py::object& ufunc, const py::args& args, const py::kwargs& kwargs) {
     const std::size_t nin = ufunc.attr("nin").cast<std::size_t>();
@@ -163,6 +165,8 @@ std::optional<py::object> native_call_into(const py::object& ufunc, const py::ar
         }
     }
     if (!out || !is_module_array(out)) return std::nullopt;
+    for (std::size_t i = 0; i < nin; ++i)
+        if (ufunc_override_of(args[i]) != UfuncOverride::none) return std::nullopt;
     const auto op = operator_of_ufunc(ufunc.attr("__name__").cast<std::string>(), nin);
     if (!op) return std::nullopt;
     if (is_read_only(out)) throw py::value_error("assignment destination is read-only");

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
+#include "index_key.hpp"
 #include "numpy_interop.hpp"
 #include "scalar_caster.hpp"
 #include "tavrel/dispatch.hpp"
@@ -245,6 +247,81 @@ bool evaluating_operator() {
            (opcode == CALL_INTRINSIC_1 && oparg == kIntrinsicUnaryPositive);
 }
 
+// Python's own value types, which never override NumPy's ufuncs.
+bool is_basic_python_type(PyTypeObject* type) {
+    return type == &PyBool_Type || type == &PyLong_Type || type == &PyFloat_Type || type == &PyComplex_Type ||
+           type == &PyList_Type || type == &PyTuple_Type || type == &PyDict_Type || type == &PySet_Type ||
+           type == &PyFrozenSet_Type || type == &PyUnicode_Type || type == &PyBytes_Type || type == &PySlice_Type ||
+           type == Py_TYPE(Py_None) || type == Py_TYPE(Py_Ellipsis) || type == Py_TYPE(Py_NotImplemented);
+}
+
+bool is_comparison(BinOp op) {
+    return op == BinOp::eq || op == BinOp::ne || op == BinOp::lt || op == BinOp::le || op == BinOp::gt ||
+           op == BinOp::ge;
+}
+
+// The operator answers `answer` for every element: the logical operation
+// that gives it with a boolean (`a || true`, `a && false`), so that the
+// result has the shape NumPy broadcasts, and the value it takes.
+void answer_every_element(bool answer, OtherOperand& out) {
+    out.op = answer ? BinOp::logical_or : BinOp::logical_and;
+    out.value = tavrel::Scalar(std::in_place_type<bool>, answer);
+    out.taken = true;
+}
+
+// Whether NumPy compares numbers and text with `op`: equality is false and
+// inequality true for every element, whatever the text.
+bool compares_with_text(DType self_type, BinOp op) {
+    return tavrel::is_numeric(self_type) && (op == BinOp::eq || op == BinOp::ne);
+}
+
+// An ndarray (or the ndarray a sequence became) as the other operand.
+void classify_ndarray(py::array array, DType self_type, OtherOperand& out) {
+    const char kind = array.dtype().kind();
+    if ((kind == 'U' || kind == 'S') && compares_with_text(self_type, out.op)) {
+        answer_every_element(out.op == BinOp::ne, out);
+        array = py::reinterpret_steal<py::array>(
+            py::module_::import("numpy").attr("broadcast_to")(out.op == BinOp::logical_or, array.attr("shape")).release());
+    }
+    out.array.emplace(pyarray_to_view<tavrel::TavrelView>(array));
+    out.converted = std::move(array);
+    out.taken = true;
+}
+
+// A Python value (or any other object that converts to a scalar) as the
+// other operand. Text compared with numbers for equality, and an integer
+// beyond 64 bits compared with integers, give NumPy's answer for every
+// element. Such an integer is a float64 where NumPy's loop computes in a
+// float type (floating and complex arrays, true division); elsewhere it does
+// not fit and raises OverflowError.
+void classify_python_value(py::handle obj, DType self_type, bool reflected, OtherOperand& out) {
+    PyObject* o = obj.ptr();
+    if ((PyUnicode_Check(o) || PyBytes_Check(o)) && compares_with_text(self_type, out.op)) {
+        answer_every_element(out.op == BinOp::ne, out);
+        return;
+    }
+    if (is_integer_beyond_64_bits(obj)) {
+        const Kind kind = tavrel::kind_of(self_type);
+        if (kind == Kind::floating || kind == Kind::complex || out.op == BinOp::div) {
+            out.value = integer_as_float64(obj);
+            out.taken = true;
+            return;
+        }
+        if (tavrel::is_integer(self_type) && is_comparison(out.op)) {
+            // Beyond every element: above all of them when positive, below all when negative.
+            int sign = 0;
+            PyLong_AsLongLongAndOverflow(o, &sign);
+            const bool self_below = (sign > 0) != reflected;
+            const bool answer = out.op == BinOp::ne ||
+                                ((out.op == BinOp::lt || out.op == BinOp::le) && self_below) ||
+                                ((out.op == BinOp::gt || out.op == BinOp::ge) && !self_below);
+            answer_every_element(answer, out);
+            return;
+        }
+    }
+    out.taken = scalar_from_python(obj, true, out.value);
+}
+
 }  // namespace
 
 bool called_by_interpreter() {
@@ -282,23 +359,89 @@ bool module_array_operand(py::handle obj, std::optional<tavrel::ArrayOperand>& o
     return visit_module_array_class(obj, [&]<class Array>() { out.emplace(record_of<Array>(obj)); });
 }
 
-void classify_operand(py::handle obj, DType self_type, BinOp op, OtherOperand& out) {
+UfuncOverride ufunc_override_of(py::handle obj) {
+    PyTypeObject* type = Py_TYPE(obj.ptr());
+    if (is_basic_python_type(type) || is_module_array(obj)) return UfuncOverride::none;
+    // Looked up on the class, as Python looks up special methods.
+    static PyObject* const name = PyUnicode_InternFromString("__array_ufunc__");
+    PyObject* found = nullptr;
+    if (PyObject_GetOptionalAttr(reinterpret_cast<PyObject*>(type), name, &found) < 0)
+        throw py::error_already_set();
+    if (found == nullptr) return UfuncOverride::none;
+    const auto method = py::reinterpret_steal<py::object>(found);
+    if (method.is_none()) return UfuncOverride::opts_out;
+    static PyObject* ndarray_method = nullptr;
+    if (!ndarray_method)
+        ndarray_method = py::object(py::module_::import("numpy").attr("ndarray").attr("__array_ufunc__")).release().ptr();
+    return method.ptr() == ndarray_method ? UfuncOverride::none : UfuncOverride::overrides;
+}
+
+const char* ufunc_name_of(BinOp op) {
+    switch (op) {
+        case BinOp::add: return "add";
+        case BinOp::sub: return "subtract";
+        case BinOp::mul: return "multiply";
+        case BinOp::div: return "divide";
+        case BinOp::eq: return "equal";
+        case BinOp::ne: return "not_equal";
+        case BinOp::lt: return "less";
+        case BinOp::le: return "less_equal";
+        case BinOp::gt: return "greater";
+        case BinOp::ge: return "greater_equal";
+        case BinOp::logical_and: return "logical_and";
+        case BinOp::logical_or: return "logical_or";
+        case BinOp::bit_and: return "bitwise_and";
+        case BinOp::bit_or: return "bitwise_or";
+        case BinOp::floor_div: return "floor_divide";
+        case BinOp::mod: return "remainder";
+        case BinOp::pow: return "power";
+        case BinOp::bit_xor: return "bitwise_xor";
+        case BinOp::lshift: return "left_shift";
+        case BinOp::rshift: return "right_shift";
+    }
+    throw std::logic_error("unknown operation");
+}
+
+py::object overridden_operator(py::handle self, py::handle other, const char* ufunc, UfuncOverride override,
+                               bool reflected, bool inplace) {
+    if (override == UfuncOverride::opts_out && !reflected && !inplace)
+        return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    const py::object function = py::module_::import("numpy").attr(ufunc);
+    if (inplace) return function(self, other, py::arg("out") = py::make_tuple(self));
+    return reflected ? function(other, self) : function(self, other);
+}
+
+void classify_operand(py::handle obj, DType self_type, BinOp op, bool reflected, OtherOperand& out) {
+    out.op = op;
     PyObject* o = obj.ptr();
     if (PyFloat_CheckExact(o) || PyLong_CheckExact(o) || PyBool_Check(o) || PyComplex_CheckExact(o)) {
-        out.taken = scalar_from_python(obj, true, out.value);
+        classify_python_value(obj, self_type, reflected, out);
         return;
     }
     if (module_array_operand(obj, out.array)) {
         out.taken = true;
         return;
     }
-    if (py::isinstance<py::array>(obj)) {
-        out.array.emplace(pyarray_to_view<tavrel::TavrelView>(py::reinterpret_borrow<py::array>(obj)));
-        out.taken = true;
+    auto& numpy_api = py::detail::npy_api::get();
+    if (Py_TYPE(o) == numpy_api.PyArray_Type_) {
+        classify_ndarray(py::reinterpret_borrow<py::array>(obj), self_type, out);
+        return;
+    }
+    out.override = ufunc_override_of(obj);
+    if (out.override != UfuncOverride::none) return;
+    if (numpy_api.PyArray_Check_(o)) {
+        classify_ndarray(py::reinterpret_borrow<py::array>(obj), self_type, out);
         return;
     }
     if (is_numpy_number(o) && load_numpy_number(o, self_type, op, out)) return;
-    out.taken = scalar_from_python(obj, true, out.value);
+    if (PyList_Check(o) || PyTuple_Check(o)) {
+        // NumPy's operators convert a sequence with numpy.asarray: a strong
+        // operand of the type NumPy infers, ragged nesting refused.
+        classify_ndarray(py::reinterpret_steal<py::array>(py::module_::import("numpy").attr("asarray")(obj).release()),
+                         self_type, out);
+        return;
+    }
+    classify_python_value(obj, self_type, reflected, out);
 }
 
 }  // namespace pytavrel

@@ -1,8 +1,11 @@
 // The operators of the array classes. Each operator name is one registration
 // that takes any object and classifies it once: an array of the module (either
-// layout, any storage), an ndarray, a NumPy scalar (strong: it promotes as a
-// 0-axis array of its type) or a Python scalar (weak). Anything else gives
-// NotImplemented, so that Python tries the other operand's method.
+// layout, any storage), an ndarray, a list or tuple (converted as NumPy
+// converts it), a NumPy scalar (strong: it promotes as a 0-axis array of its
+// type) or a Python scalar (weak). An object whose class overrides
+// __array_ufunc__ gets the operator through NumPy's ufunc, as NumPy's
+// operators hand it over. Anything else gives NotImplemented, so that Python
+// tries the other operand's method.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -21,6 +24,26 @@ namespace pytavrel {
 
 namespace py = pybind11;
 
+// How an object's class takes part in NumPy's ufuncs, by its __array_ufunc__:
+// not at all or as an ndarray (none), with a method of its own (overrides:
+// NumPy's operators call the ufunc, which hands the call to that method), or
+// with None (opts_out: forward operators give NotImplemented, the ufunc raises).
+enum class UfuncOverride { none, overrides, opts_out };
+
+// The override of obj's class; none for the arrays of the module, whose
+// operators compute with each other.
+UfuncOverride ufunc_override_of(py::handle obj);
+
+// NumPy's ufunc of the operation op ("add" for add, ...).
+const char* ufunc_name_of(tavrel::BinOp op);
+
+// self op other (other op self when reflected, self op= other when inplace)
+// where other's class overrides __array_ufunc__, as NumPy's operators compute
+// it: NotImplemented for a forward operator whose operand opts out of ufuncs,
+// else what NumPy's ufunc `ufunc` gives (out=self when inplace).
+py::object overridden_operator(py::handle self, py::handle other, const char* ufunc, UfuncOverride override,
+                               bool reflected, bool inplace);
+
 // The other operand of an operator, as classified. Not copyable: a strong
 // scalar's operand addresses `value`.
 struct OtherOperand {
@@ -28,16 +51,24 @@ struct OtherOperand {
     OtherOperand(const OtherOperand&) = delete;
     OtherOperand& operator=(const OtherOperand&) = delete;
 
-    bool taken = false;                         // false: the operators do not take this object
-    std::optional<tavrel::ArrayOperand> array;  // set for arrays, ndarrays and NumPy scalars
+    bool taken = false;                         // false: the library does not compute with this object
+    // The operation the library runs: the operator's own, or, where NumPy gives
+    // every element the same answer (numbers compared with text for equality,
+    // integers compared with an integer beyond 64 bits), the logical one that
+    // gives that answer with the boolean `value`, broadcast as NumPy broadcasts.
+    tavrel::BinOp op = tavrel::BinOp::add;
+    UfuncOverride override = UfuncOverride::none;  // anything but none: the ufunc computes the operator
+    std::optional<tavrel::ArrayOperand> array;  // set for arrays, ndarrays, lists, tuples and NumPy scalars
     tavrel::Scalar value;                       // a weak scalar, or a NumPy scalar's value
+    py::object converted;                       // the ndarray `array` addresses, where one was made
 };
 
-// Classifies obj as the other operand of `op` with an array of type self_type.
+// Classifies obj as the other operand of `op` with an array of type self_type
+// (obj op array when reflected).
 // Raises what converting it raises (a string of several characters, an integer
-// beyond 64 bits, an ndarray of a type no array holds, a NumPy scalar whose
-// result type has no element type here).
-void classify_operand(py::handle obj, tavrel::DType self_type, tavrel::BinOp op, OtherOperand& out);
+// beyond 64 bits where no element type holds it, an ndarray of a type no array
+// holds, a ragged list, a NumPy scalar whose result type has no element type here).
+void classify_operand(py::handle obj, tavrel::DType self_type, tavrel::BinOp op, bool reflected, OtherOperand& out);
 
 // Sets out to the operand of obj when obj is an array of the module (either
 // layout, any storage); false for other objects.
@@ -50,30 +81,44 @@ bool numpy_number_value(py::handle obj, tavrel::Scalar& out);
 // A value assigned to elements: a NumPy number is cast into numeric elements
 // as NumPy casts an array (unsafe casting); a Python value, and any value
 // assigned to characters or vectors, converts as a weak scalar (its value must
-// fit the element type).
+// fit the element type). A Python integer beyond 64 bits waits for the
+// element type, which decides whether it converts.
 struct AssignedValue {
     tavrel::Scalar value;
     bool numpy_number = false;
+    py::object integer_beyond_64_bits;
 };
 
 template <class Array>
 void fill_with(const Array& a, const AssignedValue& v) {
-    if (v.numpy_number && tavrel::assigned_by_cast(tavrel::scalar_dtype(v.value), a.dtype())) a.as_view().assign(tavrel::ArrayOperand::of_value(v.value));
-    else a.fill(v.value);
+    if (v.integer_beyond_64_bits) {
+        tavrel::Scalar value;
+        element_value_from_python(v.integer_beyond_64_bits, a.dtype(), value);
+        a.fill(value);
+    } else if (v.numpy_number && tavrel::assigned_by_cast(tavrel::scalar_dtype(v.value), a.dtype())) {
+        a.as_view().assign(tavrel::ArrayOperand::of_value(v.value));
+    } else {
+        a.fill(v.value);
+    }
 }
 
+// self op other (other op self when reflected), where self_object is self's
+// Python object.
 template <class Array>
-py::object binary_result(const Array& self, const OtherOperand& operand, tavrel::BinOp op, bool reflected) {
+py::object binary_result(const Array& self, py::handle self_object, py::handle other, const OtherOperand& operand,
+                         bool reflected) {
+    if (operand.override != UfuncOverride::none)
+        return overridden_operator(self_object, other, ufunc_name_of(operand.op), operand.override, reflected, false);
     if (!operand.taken) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    if (operand.array) return new_instance(self.binary(op, *operand.array, reflected));
-    return new_instance(self.binary(op, operand.value, reflected));
+    if (operand.array) return new_instance(self.binary(operand.op, *operand.array, reflected));
+    return new_instance(self.binary(operand.op, operand.value, reflected));
 }
 
 template <class Array>
-py::object binary_operator(const Array& self, py::handle other, tavrel::BinOp op, bool reflected) {
+py::object binary_operator(SelfOf<Array> self, py::handle other, tavrel::BinOp op, bool reflected) {
     OtherOperand operand;
-    classify_operand(other, self.dtype(), op, operand);
-    return binary_result(self, operand, op, reflected);
+    classify_operand(other, self->dtype(), op, reflected, operand);
+    return binary_result(*self, self.object, other, operand, reflected);
 }
 
 // Temporary elision. An operand that nothing but the interpreter's evaluation
@@ -136,10 +181,12 @@ template <class Array>
 template <class Array>
 py::object inplace_operator(Array& self, py::handle self_object, py::handle other, tavrel::BinOp op) {
     OtherOperand operand;
-    classify_operand(other, self.dtype(), op, operand);
+    classify_operand(other, self.dtype(), op, false, operand);
+    if (operand.override != UfuncOverride::none)
+        return overridden_operator(self_object, other, ufunc_name_of(op), operand.override, false, true);
     if (!operand.taken) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    if (operand.array) self.inplace(op, *operand.array);
-    else self.inplace(op, operand.value);
+    if (operand.array) self.inplace(operand.op, *operand.array);
+    else self.inplace(operand.op, operand.value);
     return py::reinterpret_borrow<py::object>(self_object);
 }
 
@@ -235,11 +282,11 @@ PyObject* binary_slot(PyObject* left, PyObject* right) noexcept {
             PyObject* other = forward ? right : left;
             const Array& record = record_of<Array>(self);
             OtherOperand operand;
-            classify_operand(other, record.dtype(), op, operand);
+            classify_operand(other, record.dtype(), op, !forward, operand);
             // Small operations, and any whose operands are both named, pay only these two comparisons.
             if (operand.taken && (Py_REFCNT(self) == 1 || Py_REFCNT(other) == 1)) [[unlikely]]
-                if (PyObject* reused = reuse_temporary(record, self, other, operand, op, !forward)) return reused;
-            return binary_result(record, operand, op, !forward).release().ptr();
+                if (PyObject* reused = reuse_temporary(record, self, other, operand, operand.op, !forward)) return reused;
+            return binary_result(record, self, other, operand, !forward).release().ptr();
         },
         static_cast<PyObject*>(nullptr));
 }
@@ -299,12 +346,12 @@ void def_operator_row(PyClass<Array>& cls) {
     using Result = ObjectOf<Owner>;
     constexpr OperatorRow operation = kOperators[row];
     if constexpr (operation.form == OperatorForm::binary) {
-        def_operator_method(cls, operation.name, operation.has_slot(), [](const Array& a, const py::object& other) {
-            return Result{binary_operator(a, other, kOperators[row].op, false)};
+        def_operator_method(cls, operation.name, operation.has_slot(), [](SelfOf<Array> self, const py::object& other) {
+            return Result{binary_operator(self, other, kOperators[row].op, false)};
         });
         def_operator_method(cls, operation.reflected_name, operation.has_slot(),
-                            [](const Array& a, const py::object& other) {
-                                return Result{binary_operator(a, other, kOperators[row].op, true)};
+                            [](SelfOf<Array> self, const py::object& other) {
+                                return Result{binary_operator(self, other, kOperators[row].op, true)};
                             });
     } else if constexpr (operation.form == OperatorForm::inplace) {
         def_operator_method(cls, operation.name, operation.has_slot(), [](SelfOf<Array> self, const py::object& other) {
@@ -315,16 +362,20 @@ void def_operator_row(PyClass<Array>& cls) {
                             [](const Array& a) { return Result{new_instance(a.unary(kOperators[row].unary_op))}; });
     } else {
         using Pair = py::typing::Tuple<Owner, Owner>;
-        auto pair = [](const Array& a, const py::object& other, bool reflected) {
-            py::object quotient = binary_operator(a, other, tavrel::BinOp::floor_div, reflected);
+        auto pair = [](SelfOf<Array> self, const py::object& other, bool reflected) {
+            if (const UfuncOverride override = ufunc_override_of(other); override != UfuncOverride::none)
+                return py::reinterpret_steal<Pair>(
+                    overridden_operator(self.object, other, "divmod", override, reflected, false).release());
+            py::object quotient = binary_operator(self, other, tavrel::BinOp::floor_div, reflected);
             if (quotient.is(py::handle(Py_NotImplemented))) return py::reinterpret_steal<Pair>(quotient.release());
-            py::object remainder = binary_operator(a, other, tavrel::BinOp::mod, reflected);
+            py::object remainder = binary_operator(self, other, tavrel::BinOp::mod, reflected);
             return py::reinterpret_steal<Pair>(py::make_tuple(quotient, remainder).release());
         };
-        cls.def(operation.name, [pair](const Array& a, const py::object& other) { return pair(a, other, false); },
+        cls.def(operation.name, [pair](SelfOf<Array> self, const py::object& other) { return pair(self, other, false); },
                 py::is_operator());
         cls.def(operation.reflected_name,
-                [pair](const Array& a, const py::object& other) { return pair(a, other, true); }, py::is_operator());
+                [pair](SelfOf<Array> self, const py::object& other) { return pair(self, other, true); },
+                py::is_operator());
     }
 }
 

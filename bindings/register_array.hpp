@@ -139,11 +139,15 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         py::arg("func"), py::arg("types"), py::arg("args"), py::arg("kwargs"));
     register_pickling<Array>(cls);
     // `value in a` as NumPy answers it: whether any element equals value.
-    cls.def("__contains__", [](const Array& a, const py::object& value) {
-        const py::object equal = binary_operator(a, value, tavrel::BinOp::eq, false);
+    cls.def("__contains__", [](SelfOf<Array> self, const py::object& value) {
+        const py::object equal = binary_operator(self, value, tavrel::BinOp::eq, false);
         if (equal.is(py::handle(Py_NotImplemented)))
             throw py::type_error(std::string("'in' is not supported for ") + Py_TYPE(value.ptr())->tp_name);
-        return std::get<std::int64_t>(equal.cast<const typename Array::Owner&>().sum()) != 0;
+        using Owner = typename Array::Owner;
+        // An operand that overrides __array_ufunc__ gave the comparison its own result.
+        if (const Owner* owner = exact_record_of<Owner>(equal.ptr()))
+            return std::get<std::int64_t>(owner->sum()) != 0;
+        return py::module_::import("numpy").attr("any")(equal).cast<bool>();
     });
 }
 

@@ -249,6 +249,35 @@ bool scalar_from_python(py::handle obj, bool convert, Scalar& out) {
     return false;
 }
 
+bool is_integer_beyond_64_bits(py::handle obj) {
+    PyObject* o = obj.ptr();
+    if (!PyLong_Check(o) || PyBool_Check(o)) return false;
+    int overflow = 0;
+    PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (overflow <= 0) return overflow < 0;
+    PyLong_AsUnsignedLongLong(o);
+    if (!PyErr_Occurred()) return false;
+    PyErr_Clear();
+    return true;
+}
+
+Scalar integer_as_float64(py::handle obj) {
+    const double v = PyLong_AsDouble(obj.ptr());
+    if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return Scalar(std::in_place_type<double>, v);
+}
+
+bool element_value_from_python(py::handle obj, tavrel::DType element_type, Scalar& out) {
+    const tavrel::Kind kind = tavrel::kind_of(element_type);
+    const bool takes_any_integer =
+        kind == tavrel::Kind::floating || kind == tavrel::Kind::complex || kind == tavrel::Kind::boolean;
+    if (takes_any_integer && is_integer_beyond_64_bits(obj)) {
+        out = kind == tavrel::Kind::boolean ? Scalar(std::in_place_type<bool>, true) : integer_as_float64(obj);
+        return true;
+    }
+    return scalar_from_python(obj, true, out);
+}
+
 py::object scalar_to_python(const Scalar& value) {
     return std::visit(
         []<class T>(const T& v) -> py::object {

@@ -17,6 +17,20 @@ namespace pytavrel {
 // py::error_already_set.
 bool scalar_from_python(pybind11::handle obj, bool convert, tavrel::Scalar& out);
 
+// Whether obj is a Python int (not a bool) beyond both 64-bit ranges.
+bool is_integer_beyond_64_bits(pybind11::handle obj);
+
+// A Python int as a float64, as NumPy converts one beyond 64 bits where a
+// float type takes it; OverflowError where it exceeds float64 as well.
+tavrel::Scalar integer_as_float64(pybind11::handle obj);
+
+// obj as a value stored into elements of type element_type, converted with
+// conversions allowed: as scalar_from_python, except that an integer beyond
+// both 64-bit ranges becomes a float64 where the elements are floating or
+// complex (NumPy converts it to their float type) and true where they are
+// booleans (it is not zero).
+bool element_value_from_python(pybind11::handle obj, tavrel::DType element_type, tavrel::Scalar& out);
+
 pybind11::object scalar_to_python(const tavrel::Scalar& value);
 
 }  // namespace pytavrel

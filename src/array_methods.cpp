@@ -15,6 +15,7 @@
 #include "engine.hpp"
 #include "instantiate.hpp"
 #include "operand.hpp"
+#include "parallel.hpp"
 #include "reduce_kernels.hpp"
 #include "scalar_value.hpp"
 #include "traversal.hpp"
@@ -22,6 +23,58 @@
 namespace tavrel {
 namespace engine {
 namespace {
+
+// ---- cumulative sums and products ----
+
+// The scan of a dense array of `outer` blocks, each of `length` positions
+// along the scanned axis by `lanes` elements beside one another: out[i] =
+// out[i - 1] op out[i], in place, for the blocks [first_block, last_block)
+// and the lanes [first_lane, last_lane). Each element is combined with the
+// one before it along the axis, as NumPy's accumulate does (a half rounded
+// at each step), whichever part of the array a call covers.
+template <class T, bool Sum>
+void scan_part(char* data, std::int64_t length, std::int64_t lanes, std::int64_t first_block, std::int64_t last_block,
+               std::int64_t first_lane, std::int64_t last_lane) {
+    const auto combine = [](const T& a, const T& b) { return Sum ? plus(a, b) : times(a, b); };
+    for (std::int64_t b = first_block; b < last_block; ++b) {
+        T* block = reinterpret_cast<T*>(data) + b * length * lanes;
+        if (lanes == 1) {
+            // One line: the running value stays in a register.
+            T running = block[0];
+            for (std::int64_t i = 1; i < length; ++i) block[i] = running = combine(running, block[i]);
+            continue;
+        }
+        for (std::int64_t i = 1; i < length; ++i) {
+            const T* __restrict previous = block + (i - 1) * lanes;
+            T* __restrict current = block + i * lanes;
+            for (std::int64_t j = first_lane; j < last_lane; ++j) current[j] = combine(previous[j], current[j]);
+        }
+    }
+}
+
+// Scans a dense array of element type T as scan_part does, the interpreter's
+// lock released for large work, which is split over the blocks and lanes:
+// never along the scanned axis, so every split gives the same bits.
+template <class T, bool Sum>
+void scan(char* data, std::int64_t outer, std::int64_t length, std::int64_t lanes) {
+    const std::int64_t bytes = outer * length * lanes * static_cast<std::int64_t>(sizeof(T));
+    const LockReleased unlocked(bytes >= kReleaseBytes);
+    const std::int64_t wanted = bytes >= kSplitBytes ? 2 * split_threads() : 1;
+    // Lanes are cut into tiles of whole cache lines when there are too few blocks to share.
+    constexpr std::int64_t kTileLanes = 64;
+    const std::int64_t tiles_per_block =
+        outer >= wanted ? 1 : std::clamp<std::int64_t>((wanted + outer - 1) / outer, 1, (lanes + kTileLanes - 1) / kTileLanes);
+    const std::int64_t tile = (lanes + tiles_per_block - 1) / tiles_per_block;
+    const std::int64_t units = outer * tiles_per_block, parts = std::min(units, wanted);
+    auto part = [&](std::int64_t p) {
+        for (std::int64_t u = units * p / parts, end = units * (p + 1) / parts; u < end; ++u) {
+            const std::int64_t b = u / tiles_per_block, first_lane = u % tiles_per_block * tile;
+            scan_part<T, Sum>(data, length, lanes, b, b + 1, first_lane, std::min(lanes, first_lane + tile));
+        }
+    };
+    if (parts <= 1) scan_part<T, Sum>(data, length, lanes, 0, outer, 0, lanes);
+    else run_tasks(parts, part);
+}
 
 // The operand restricted to position i of axis k (kept as an axis of extent 1).
 Operand at_position(const Operand& op, std::int64_t k, std::int64_t i) {
@@ -275,26 +328,23 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::accumulate(Reduction op, std::o
         out = make_owner<L>(&n, 1, type);
         engine::copy_cast(engine::dense_operand(out.data, type, source.ndim, source.shape), source);
     }
-    const engine::Operand result = engine::describe(out);
+    if (out.ndim() == 0 || out.size() == 0) return out;
+    // The dense result as blocks of positions along the axis, each position a
+    // row of lanes: the axes before it and after it.
     const std::int64_t k = axis.value_or(0);
-    if (result.ndim == 0) return out;
-    auto step = [&]<class T>() {
+    std::int64_t outer = 1, lanes = 1;
+    for (std::int64_t d = 0; d < out.ndim(); ++d) {
+        if (d < k) outer *= out.shape[d];
+        if (d > k) lanes *= out.shape[d];
+    }
+    auto scan_all = [&]<class T>() {
         if constexpr (!is_vector_v<T> && !std::is_same_v<T, char>) {
-            // out[i] = out[i - 1] op out[i], position after position along the axis.
-            for (std::int64_t i = 1; i < result.shape[k]; ++i) {
-                const engine::Operand current = engine::at_position(result, k, i);
-                const engine::Operand previous = engine::at_position(result, k, i - 1);
-                const engine::Operand* ops[] = {&current, &previous, &current};
-                engine::walk(engine::make_frame(ops, 3), [op](char* const* p, std::int64_t n, const std::int64_t* s) {
-                    for (std::int64_t j = 0; j < n; ++j) {
-                        const T a = load<T>(p[1] + j * s[1]), b = load<T>(p[2] + j * s[2]);
-                        store<T>(p[0] + j * s[0], op == Reduction::sum ? engine::plus(a, b) : engine::times(a, b));
-                    }
-                });
-            }
+            char* data = static_cast<char*>(out.data);
+            if (op == Reduction::sum) engine::scan<T, true>(data, outer, out.shape[k], lanes);
+            else engine::scan<T, false>(data, outer, out.shape[k], lanes);
         }
     };
-    dispatch(type, step);
+    dispatch(type, scan_all);
     return out;
 }
 

@@ -401,12 +401,19 @@ inline T times(const T& a, const T& b) noexcept {
 }
 
 // acc *= each value of the run in turn: NumPy multiplies a reduced run in
-// order, one value after the other.
+// order, one value after the other; a half accumulator is multiplied in float
+// along the run and rounded once, when it is stored.
 template <class T>
 [[gnu::always_inline]] inline void prod_run(char* acc, const char* p, std::int64_t n, std::int64_t s) {
-    T product = load<T>(acc);
-    for (std::int64_t i = 0; i < n; ++i) product = times(product, load<T>(p + i * s));
-    store<T>(acc, product);
+    if constexpr (is_half_v<T>) {
+        float product = half_to_float(load<Half>(acc));
+        for (std::int64_t i = 0; i < n; ++i) product *= half_to_float(load<Half>(p + i * s));
+        store<Half>(acc, float_to_half(product));
+    } else {
+        T product = load<T>(acc);
+        for (std::int64_t i = 0; i < n; ++i) product = times(product, load<T>(p + i * s));
+        store<T>(acc, product);
+    }
 }
 
 // acc[i] *= x[i].

@@ -302,13 +302,18 @@ bool every_axis_reduced(const Frame& f) {
     return true;
 }
 
-// A gathered operand of unit-stride blocks summed into one value: NumPy's
-// pairwise tree spans the blocks as if they were stacked into one run.
+// A gathered operand of unit-stride blocks reduced into one value, which
+// NumPy reduces as one run of the blocks stacked.
+bool blocks_into_one_value(const Frame& f, DType t) {
+    const auto& in = f.ops[1];
+    return f.ndim == 2 && in.indirect_axis == 0 && f.ops[0].strides[0] == 0 && f.ops[0].strides[1] == 0 &&
+           in.strides[1] == itemsize_of(t);
+}
+
+// The sum of such blocks: NumPy's pairwise tree spans them as one run.
 bool sum_over_blocks(const Frame& f, DType t, bool large) {
     const auto& in = f.ops[1];
-    if (f.ndim != 2 || in.indirect_axis != 0 || f.ops[0].strides[0] != 0 || f.ops[0].strides[1] != 0 ||
-        in.strides[1] != itemsize_of(t))
-        return false;
+    if (!blocks_into_one_value(f, t)) return false;
     auto by_type = [&]<class T>() -> bool {
         if constexpr (std::is_floating_point_v<T> || is_complex_v<T> || is_vector_v<T> || is_half_v<T>) {
             // Empty blocks add nothing (and a sequence of them has no block length to divide by).
@@ -333,6 +338,22 @@ bool sum_over_blocks(const Frame& f, DType t, bool large) {
         }
     };
     return dispatch(t, by_type);
+}
+
+// The product of such blocks of halves: in float across every block, as
+// NumPy's loop multiplies the stacked run, rounded once.
+bool half_product_over_blocks(const Frame& f, DType t) {
+    if (t != DType::float16 || !blocks_into_one_value(f, t)) return false;
+    const auto& in = f.ops[1];
+    const BlockSequence seq{in.base, in.strides[0], in.post_offset, f.shape[1], in.strides[1]};
+    char* acc = f.ops[0].base;
+    float product = half_to_float(load<Half>(acc));
+    for (std::int64_t b = 0; b < f.shape[0]; ++b) {
+        const char* block = seq.block(b);
+        for (std::int64_t i = 0; i < f.shape[1]; ++i) product *= half_to_float(load<Half>(block + i * in.strides[1]));
+    }
+    store<Half>(acc, float_to_half(product));
+    return true;
 }
 
 // The value x with -0 + x == x for every x of the type, bit for bit.
@@ -437,27 +458,110 @@ inline void prefetch_head(const char* p, std::int64_t bytes) {
     for (std::int64_t off = 0; off < std::min(bytes, kHeadBytes); off += 64) __builtin_prefetch(p + off);
 }
 
+// How NumPy's buffered reduction groups the runs of a frame into one
+// accumulator element: a buffer spans the inner axes that fit in it whole,
+// then as many steps of the next axis as fit, and starts afresh where that
+// axis starts again. Unit-stride runs along the gathered axis, which NumPy
+// meets as one run of the stacked blocks, fill the buffers one after another.
+struct RunGroups {
+    std::int64_t runs_per_buffer;  // runs that share a buffer (0: as many as fit)
+    std::int64_t period;           // runs after which the grouping starts again
+};
+
+RunGroups run_groups(const Frame& f, std::int64_t in_item) {
+    const std::int64_t inner = f.ndim - 1;
+    if (inner > 0 && f.ops[0].strides[inner - 1] == 0 && f.ops[1].indirect_axis == inner - 1 &&
+        f.ops[1].strides[inner] == in_item)
+        return {0, f.shape[inner - 1]};
+    std::int64_t whole = std::max<std::int64_t>(f.shape[inner], 1), runs = 1;
+    for (std::int64_t axis = inner - 1; axis >= 0 && f.ops[0].strides[axis] == 0; --axis) {
+        if (whole * f.shape[axis] > kBufferElements) {
+            const std::int64_t steps = std::max<std::int64_t>(kBufferElements / whole, 1);
+            return {runs * steps, runs * f.shape[axis]};
+        }
+        whole *= f.shape[axis];
+        runs *= f.shape[axis];
+    }
+    return {runs, runs};
+}
+
+// Reduces the frame through buffers of kBufferElements values converted by
+// `convert` (from values of in_item bytes), as NumPy's buffered reduction
+// does: runs into one accumulator element grouped as run_groups says, a run
+// longer than a buffer filling buffers of its own, each buffer one call of
+// the run kernel (a half accumulator is rounded after it); slices converted
+// and combined a buffer at a time.
+void reduce_buffered(const Frame& f, const Kernels& k, ConvertFn convert, std::int64_t item, std::int64_t in_item) {
+    const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(kBufferElements * item)]);
+    char* const values = buffer.get();
+    const RunGroups groups = run_groups(f, in_item);
+    char* pending = nullptr;
+    std::int64_t filled = 0, runs = 0;
+    auto flush = [&] {
+        if (filled) k.run(pending, values, filled, item);
+        filled = 0;
+    };
+    walk(f, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
+        if (s[0] == 0) {
+            const std::int64_t position = runs % groups.period;
+            if (p[0] != pending || position == 0 || (groups.runs_per_buffer && position % groups.runs_per_buffer == 0))
+                flush();
+            pending = p[0];
+            ++runs;
+            for (std::int64_t off = 0; off < n;) {
+                const std::int64_t m = std::min(n - off, kBufferElements - filled);
+                convert(p[1] + off * s[1], s[1], values + filled * item, item, m);
+                filled += m;
+                off += m;
+                if (filled == kBufferElements) flush();
+            }
+            return;
+        }
+        for (std::int64_t off = 0; off < n; off += kBufferElements) {
+            const std::int64_t m = std::min(n - off, kBufferElements);
+            convert(p[1] + off * s[1], s[1], values, item, m);
+            k.slice(p[0] + off * s[0], s[0], values, item, m);
+        }
+    });
+    flush();
+}
+
+// How the kernels combine values: pairwise sums, products (in order), or in
+// an order that does not change the value (integer and bool reductions, min
+// and max).
+enum class Combination { sum, product, other };
+
+// Whether NumPy's grouping of runs into calls of its loop shows in the
+// result: the pairwise tree of a floating sum spans one call, and a half
+// product is rounded after each call.
+bool grouping_shows(Combination c, DType t) {
+    if (c == Combination::sum) return kind_of(t) == Kind::floating || kind_of(t) == Kind::complex || kind_of(t) == Kind::vector;
+    return c == Combination::product && t == DType::float16;
+}
+
 // Runs the kernels over the operand beside the spread accumulator. Values of
-// another type are converted in buffers; runs into one accumulator element
-// fill a buffer across runs, as NumPy's buffered reduction does. Large work
-// is split unless the accumulator elements share memory (separate is false),
-// whose writes then stay in the order of the whole walk.
-void accumulate(const Operand& acc, const Operand& in, const Kernels& k, ConvertFn convert, bool is_sum,
+// another type are converted in buffers, and runs into one accumulator element
+// go through buffers as NumPy's buffered reduction takes them (see
+// reduce_buffered). Large work is split unless the accumulator elements share
+// memory (separate is false), whose writes then stay in the order of the whole
+// walk.
+void accumulate(const Operand& acc, const Operand& in, const Kernels& k, ConvertFn convert, Combination combination,
                 bool separate) {
     const Operand* ops[] = {&acc, &in};
     const Frame frame = make_frame(ops, 2, AxisOrder::memory);
     const std::int64_t item = itemsize_of(acc.dtype);
     const bool large = separate && in.size() * itemsize_of(in.dtype) >= kSplitBytes;
+    const bool is_sum = combination == Combination::sum;
     if (!convert && is_sum && sum_over_blocks(frame, acc.dtype, large)) return;
-    // A half accumulator is rounded after each run it takes, as NumPy rounds
-    // it after each call of its loop. NumPy sums an operand it cannot walk as
-    // one run into one value through buffers, so the same buffers here round
-    // it where NumPy does.
-    bool into_one_value = frame.ndim > 1;
-    for (std::int64_t axis = 0; axis < frame.ndim; ++axis)
-        into_one_value = into_one_value && frame.ops[0].strides[axis] == 0;
-    if (!convert && is_sum && acc.dtype == DType::float16 && into_one_value)
-        convert = conversion(DType::float16, DType::float16);
+    if (!convert && combination == Combination::product && half_product_over_blocks(frame, acc.dtype)) return;
+    // Short runs into one accumulator element along a reduced next axis share
+    // NumPy's buffers even when their values need no conversion; where that
+    // shows, the values are copied into the same buffers here.
+    const std::int64_t inner = frame.ndim - 1;
+    const bool runs_share_buffers = inner > 0 && frame.ops[0].strides[inner] == 0 &&
+                                    frame.ops[0].strides[inner - 1] == 0 && frame.shape[inner] < kBufferElements;
+    if (!convert && runs_share_buffers && grouping_shows(combination, acc.dtype))
+        convert = conversion(acc.dtype, acc.dtype);
     if (!convert) {
         if (large && every_axis_reduced(frame) && reduce_whole_in_parts(frame, acc.dtype, k, is_sum)) return;
         walk_parts(frame, item, large, [&k, in_item = itemsize_of(in.dtype)](const Frame& part) {
@@ -491,39 +595,9 @@ void accumulate(const Operand& acc, const Operand& in, const Kernels& k, Convert
         });
         return;
     }
-    // Parts split only at changes of accumulator, where the whole walk empties its buffer too.
-    walk_parts(frame, item, large, [&](const Frame& part) {
-        const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(kBufferElements * item)]);
-        char* const values = buffer.get();
-        char* pending = nullptr;
-        std::int64_t filled = 0;
-        auto flush = [&] {
-            if (filled) k.run(pending, values, filled, item);
-            filled = 0;
-        };
-        walk(part, [&](char* const* p, std::int64_t n, const std::int64_t* s) {
-            if (s[0] == 0) {
-                if (p[0] != pending) {
-                    flush();
-                    pending = p[0];
-                }
-                for (std::int64_t off = 0; off < n;) {
-                    const std::int64_t m = std::min(n - off, kBufferElements - filled);
-                    convert(p[1] + off * s[1], s[1], values + filled * item, item, m);
-                    filled += m;
-                    off += m;
-                    if (filled == kBufferElements) flush();
-                }
-                return;
-            }
-            for (std::int64_t off = 0; off < n; off += kBufferElements) {
-                const std::int64_t m = std::min(n - off, kBufferElements);
-                convert(p[1] + off * s[1], s[1], values, item, m);
-                k.slice(p[0] + off * s[0], s[0], values, item, m);
-            }
-        });
-        flush();
-    });
+    // Parts split only at changes of accumulator, where the whole walk empties its buffers too.
+    walk_parts(frame, item, large,
+               [&](const Frame& part) { reduce_buffered(part, k, convert, item, itemsize_of(in.dtype)); });
 }
 
 // ---- mean: the division by the count ----
@@ -628,7 +702,7 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
     if (extreme && initial) {
         fill_operand(acc, start.bytes);
         const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
-        if (in.size() > 0) accumulate(spread_acc, in, k, nullptr, false, separate);
+        if (in.size() > 0) accumulate(spread_acc, in, k, nullptr, Combination::other, separate);
     } else if (extreme) {
         // Start from the first element along the reduced axes. With one reduced
         // axis that is not the innermost, the walk then skips that first slice,
@@ -651,7 +725,7 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
         Operand rest_acc = spread_acc;
         for (std::int64_t k = 0; k < in.ndim; ++k) rest_acc.shape[k] = rest.shape[k];
         const Kernels k = op == Reduction::max ? extreme_kernels<true>(compute) : extreme_kernels<false>(compute);
-        if (rest.size() > 0) accumulate(rest_acc, rest, k, nullptr, false, separate);
+        if (rest.size() > 0) accumulate(rest_acc, rest, k, nullptr, Combination::other, separate);
     } else if (op == Reduction::prod || op == Reduction::any || op == Reduction::all) {
         fill_operand(acc, start.bytes);
         const Kernels k = op == Reduction::prod ? prod_kernels(compute)
@@ -659,13 +733,14 @@ void reduce(Reduction op, const Operand& in, ReduceAxes axes, DType compute, con
                                                  : Kernels{&all_run, &all_slice};
         // A floating product depends on its order: it runs as one walk, unsplit.
         const bool order_free = op != Reduction::prod || is_integer(compute) || compute == DType::bool_;
-        accumulate(spread_acc, in, k, in.dtype == compute ? nullptr : conversion(in.dtype, compute), false,
-                   separate && order_free);
+        accumulate(spread_acc, in, k, in.dtype == compute ? nullptr : conversion(in.dtype, compute),
+                   op == Reduction::prod ? Combination::product : Combination::other, separate && order_free);
     } else {
         fill_operand(acc, start.bytes);
         const Kernels direct = sum_kernels(compute, in.dtype);
-        if (direct.run) accumulate(spread_acc, in, direct, nullptr, true, separate);
-        else accumulate(spread_acc, in, sum_kernels(compute, compute), conversion(in.dtype, compute), true, separate);
+        if (direct.run) accumulate(spread_acc, in, direct, nullptr, Combination::sum, separate);
+        else accumulate(spread_acc, in, sum_kernels(compute, compute), conversion(in.dtype, compute), Combination::sum,
+                        separate);
     }
     if (op == Reduction::mean && fresh_out) divide_by_count(acc, count);
     if (!in_place) copy_cast(out, acc);
@@ -738,14 +813,17 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::variance(ReduceAxes axes, std::
     engine::check_axes(in, axes);
     const char* name = standard_deviation ? "std" : "var";
     // The squares of complex256 deviations would be extended-precision reals,
-    // which are no element type; NumPy's steps for halves (a half mean, half
-    // deviations) are not reproduced here, so halves need a dtype to compute in.
-    if (!is_numeric(in.dtype) || in.dtype == DType::complex256 || (in.dtype == DType::float16 && !dtype))
+    // which are no element type.
+    if (!is_numeric(in.dtype) || in.dtype == DType::complex256)
         throw operand_type_error(std::string("operation '") + name + "' is not supported for element type " +
                          to_string(in.dtype));
     // NumPy's mean with the reduced axes kept, then the deviations from it,
     // squared (real and imaginary parts squared and added, for complex ones).
-    const Owner mean = reduce(Reduction::mean, ReduceAxes{axes.mask, true}, dtype);
+    // Unlike mean itself, NumPy's variance sums halves as halves: the mean is
+    // a half sum divided by the count, and the deviations and their squares
+    // are halves.
+    const std::optional<DType> mean_type = in.dtype == DType::float16 && !dtype ? DType::float16 : dtype;
+    const Owner mean = reduce(Reduction::mean, ReduceAxes{axes.mask, true}, mean_type);
     Owner deviations = this->binary(BinOp::sub, ArrayOperand(mean));
     const DType deviation_type = deviations.dtype();
     const DType square_type = deviation_type == DType::complex64    ? DType::float32
@@ -756,7 +834,7 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::variance(ReduceAxes axes, std::
                          to_string(deviation_type));
     Owner squares = make_owner<L>(deviations.shape.data(), deviations.ndim(), square_type);
     auto square = [&]<class T>() {
-        if constexpr (std::is_floating_point_v<T> || is_complex_v<T>) {
+        if constexpr (std::is_floating_point_v<T> || is_complex_v<T> || is_half_v<T>) {
             const char* p = static_cast<const char*>(deviations.data);
             char* q = static_cast<char*>(squares.data);
             for (std::int64_t i = 0, n = deviations.size(); i < n; ++i) {
@@ -765,6 +843,8 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::variance(ReduceAxes axes, std::
                     using F = typename T::value_type;
                     const F re = d.real() * d.real(), im = d.imag() * d.imag();
                     store<F>(q + i * sizeof(F), re + im);
+                } else if constexpr (is_half_v<T>) {
+                    store<Half>(q + i * sizeof(Half), engine::times(d, d));
                 } else {
                     store<T>(q + i * sizeof(T), d * d);
                 }
@@ -776,10 +856,14 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::variance(ReduceAxes axes, std::
     const std::int64_t count = std::max<std::int64_t>(engine::reduced_count(in, axes) - ddof, 0);
     engine::divide_by_count(engine::describe(result), count);
     if (standard_deviation) {
+        // The root of a half as NumPy's half sqrt takes it: in float, rounded to a half.
         auto root = [&]<class T>() {
+            char* p = static_cast<char*>(result.data);
             if constexpr (std::is_floating_point_v<T> || is_complex_v<T>) {
-                char* p = static_cast<char*>(result.data);
                 for (std::int64_t i = 0, n = result.size(); i < n; ++i) store<T>(p + i * sizeof(T), std::sqrt(load<T>(p + i * sizeof(T))));
+            } else if constexpr (is_half_v<T>) {
+                for (std::int64_t i = 0, n = result.size(); i < n; ++i)
+                    store<Half>(p + i * sizeof(Half), float_to_half(std::sqrt(half_to_float(load<Half>(p + i * sizeof(Half))))));
             }
         };
         dispatch(result.dtype(), root);

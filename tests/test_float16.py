@@ -188,6 +188,75 @@ def test_sum_and_mean_arguments_as_numpy():
     assert tv.TavrelRef(f32).sum(dtype=np.float16) == f32.sum(dtype=np.float16)
 
 
+def same_as_numpy(got, want, label):
+    if np.ndim(want) == 0:
+        assert got == float(want) or (np.isnan(got) and np.isnan(want)), label
+    else:
+        assert np.asarray(got).dtype == want.dtype == np.float16, label
+        np.testing.assert_array_equal(bits(np.asarray(got)), bits(want), err_msg=label)
+
+
+# Products whose partial values leave the half range (or its precision) and come back: NumPy multiplies along each
+# call of its loop in float and rounds once, and rounds at each step of a product along an outer axis.
+@pytest.mark.parametrize("values", [[1e-4, 1e-4, 1e4, 1e4], [60000, 2, 0.5, 0.5], [300, 300, 1 / 300, 1 / 300]])
+def test_half_products_round_where_numpy_rounds(values):
+    nd = np.array(values, np.float16)
+    a = tv.TavrelRef(nd.copy())[0]
+    assert a.prod() == float(nd.prod())
+    rows = np.stack([nd, nd[::-1]])
+    r = tv.TavrelRef([nd.copy(), nd[::-1].copy()])
+    for axis in (None, 0, 1, -1):
+        same_as_numpy(reduced(lambda: r.prod(axis=axis)), reduced(lambda: rows.prod(axis=axis)), f"axis={axis}")
+        same_as_numpy(reduced(lambda: np.prod(r.T, axis=axis)), reduced(lambda: np.prod(rows.T, axis=axis)), f"T {axis}")
+
+
+def test_half_products_on_every_form_and_through_numpys_buffers():
+    rng = np.random.default_rng(9)
+    nd = rng.uniform(0.9, 1.1, (3, 40, 50)).astype(np.float16)
+    for label, a, expected in forms(nd):
+        for axis in (None, 0, -1, (1, 2)):
+            same_as_numpy(reduced(lambda: a.prod(axis=axis)), reduced(lambda: expected.prod(axis=axis)), f"{label} {axis}")
+    # Rows of 300 reduced into one value: NumPy's buffers hold 27 of them, and round between buffers only.
+    rows = np.ones((100, 300), np.float16)
+    rows.flat[8098:8102] = [300, 300, 1 / 300, 1 / 300]
+    view = np.zeros((101, 602), np.float16)
+    view[:100, :600:2] = rows
+    a = tv.TavrelRef(view.copy())[0][:100, :600:2]
+    assert a.prod() == float(view[:100, :600:2].prod()) == np.inf
+    rows.flat[8098:8102], rows.flat[8000:8004] = 1, [300, 300, 1 / 300, 1 / 300]
+    view[:100, :600:2] = rows
+    assert tv.TavrelRef(view.copy())[0][:100, :600:2].prod() == float(view[:100, :600:2].prod()) == 1
+
+
+@pytest.mark.parametrize("name", ["std", "var"])
+def test_std_and_var_of_halves_take_numpys_half_steps(name):
+    rng = np.random.default_rng(10)
+    nd = rng.normal(0, 40, (30, 70)).astype(np.float16)
+    a = tv.TavrelRef(nd.copy())[0]
+    for kwargs in [{}, dict(axis=0), dict(axis=1, ddof=1), dict(axis=(0, 1), keepdims=True), dict(dtype=np.float32)]:
+        want = getattr(nd, name)(**kwargs)
+        got = getattr(a, name)(**{k: DTYPE_OF[np.dtype(v)] if k == "dtype" else v for k, v in kwargs.items()})
+        if "dtype" in kwargs:
+            assert got == float(want), kwargs
+        else:
+            same_as_numpy(got, want, str(kwargs))
+    # Deviations whose squares overflow the half range.
+    big = np.array([-300, 300, 0, 10], np.float16)
+    same_as_numpy(getattr(tv.TavrelRef(big.copy())[0], name)(), reduced(lambda: getattr(big, name)()), "overflow")
+
+
+def test_cumulative_sums_and_products_of_halves_round_each_step():
+    rng = np.random.default_rng(11)
+    nd = rng.uniform(0.5, 2, (4, 30, 20)).astype(np.float16)
+    nd[1, 3:6, 2] = [300, 300, 1 / 300]
+    for label, a, expected in forms(nd):
+        for axis in (None, 0, 1, -1):
+            for name in ("cumsum", "cumprod"):
+                got = np.asarray(getattr(a, name)(axis=axis))
+                want = reduced(lambda: getattr(expected, name)(axis=axis))
+                np.testing.assert_array_equal(bits(got), bits(want), err_msg=f"{name} {label} {axis}")
+
+
 def test_every_half_prints_as_numpy():
     finite = ALL_HALVES[np.isfinite(ALL_HALVES)]
     # Narrow groups of magnitudes print positionally, wide ones in scientific notation.

@@ -31,17 +31,18 @@ INPLACE = {"+=": (operator.iadd, np.add), "-=": (operator.isub, np.subtract), "*
            "<<=": (operator.ilshift, np.left_shift), ">>=": (operator.irshift, np.right_shift)}
 UNARY = {"-": operator.neg, "+": operator.pos, "abs": abs, "~": operator.invert}
 OUR_ERRORS = (ValueError, TypeError, OverflowError, IndexError)
-# Integers beyond both 64-bit ranges are refused by design (OverflowError), so
-# they are left to the scalar tests.
+# Integers beyond both 64-bit ranges become the float type of floating and
+# complex arrays, and are refused by integer arrays except in comparisons.
 SCALARS = st.one_of(st.booleans(), st.integers(-2**63, 2**64 - 1), st.floats(allow_nan=True, allow_infinity=True, width=64),
-                    st.complex_numbers(max_magnitude=1e6, allow_nan=False))
+                    st.complex_numbers(max_magnitude=1e6, allow_nan=False),
+                    st.integers(2**64, 2**80) | st.integers(-2**80, -2**63 - 1))
 # NumPy scalars promote as 0-d arrays of their type.
 NUMPY_SCALARS = st.one_of(st.booleans().map(np.bool_), st.integers(0, 255).map(np.uint8),
                           st.integers(-2**15, 2**15 - 1).map(np.int16), st.integers(-2**63, 2**63 - 1).map(np.int64),
                           st.integers(0, 2**64 - 1).map(np.uint64), st.floats(width=16).map(np.float16),
                           st.floats(width=32).map(np.float32),
                           st.floats().map(np.float64))
-OPERANDS = st.sampled_from(["self", "ndarray", "other layout"]) | SCALARS | NUMPY_SCALARS
+OPERANDS = st.sampled_from(["self", "ndarray", "other layout", "list"]) | SCALARS | NUMPY_SCALARS
 
 
 def elements(dtype):
@@ -127,7 +128,7 @@ OPERATIONS = st.one_of(
     st.tuples(st.just("fill"), SCALARS),
     st.tuples(st.just("reduce"), st.sampled_from(["sum", "mean", "min", "max"])),
     st.tuples(st.just("iterate")),
-    st.tuples(st.just("setitem"), SCALARS | st.just("ndarray")),
+    st.tuples(st.just("setitem"), SCALARS | st.sampled_from(["ndarray", "list"])),
 )
 
 
@@ -156,6 +157,8 @@ def test_random_sequences_match_numpy(nd, form, data):
             if op[2] == "other layout":
                 other_ref = tv.SOArrayRef if isinstance(a, (tv.Tavrel, tv.TavrelRef, tv.TavrelView)) else tv.TavrelRef
                 ours_other, model_other = other_ref(other_nd.copy()), other_nd[None]
+            if op[2] == "list":
+                ours_other = model_other = other_nd.tolist()
         elif kind in ("binary", "inplace"):
             ours_other = model_other = op[2]
         if kind == "binary":
@@ -228,10 +231,11 @@ def test_random_sequences_match_numpy(nd, form, data):
         elif kind == "setitem":
             where = data.draw(keys(model.shape))
             value = op[1]
-            if value == "ndarray":
+            if value in ("ndarray", "list"):
                 region = np.shape(model[where]) if model.ndim else ()
                 value_type = model.dtype.type if model.dtype.type in DTYPES else np.float64
-                value = data.draw(hnp.arrays(value_type, region[-1:], elements=elements(value_type)))
+                drawn = data.draw(hnp.arrays(value_type, region[-1:], elements=elements(value_type)))
+                value = drawn if value == "ndarray" else drawn.tolist()
             note(f"a[{where!r}] = {value!r}")
             before = model.copy()
             _, error = expect(lambda: model.__setitem__(where, value))
@@ -303,7 +307,7 @@ def stacked(sources):
 
 WRITES = st.one_of(
     st.tuples(st.just("fill"), SCALARS),
-    st.tuples(st.just("setitem"), SCALARS | st.just("ndarray")),
+    st.tuples(st.just("setitem"), SCALARS | st.sampled_from(["ndarray", "list"])),
     st.tuples(st.just("inplace"), st.sampled_from(["+=", "*="]), SCALARS),
     st.tuples(st.just("read")),
 )
@@ -338,9 +342,10 @@ def test_gathered_strided_sources_match_numpy(drawn, ref_cls, data):
         elif kind == "setitem":
             where = data.draw(keys(theirs.shape))
             value = op[1]
-            if value == "ndarray":
+            if value in ("ndarray", "list"):
                 value_type = theirs.dtype.type if theirs.dtype.type in DTYPES else np.float64
-                value = data.draw(hnp.arrays(value_type, np.shape(theirs[where])[-1:], elements=elements(value_type)))
+                drawn = data.draw(hnp.arrays(value_type, np.shape(theirs[where])[-1:], elements=elements(value_type)))
+                value = drawn if value == "ndarray" else drawn.tolist()
             note(f"[{where!r}] = {value!r}")
             apply_ours = lambda: ours.__setitem__(where, value)  # noqa: E731
             apply_theirs = lambda: theirs.__setitem__(where, value)  # noqa: E731

@@ -276,6 +276,60 @@ def test_setitem_reports_the_real_cause():
             c[0] = value
 
 
+SEQUENCE_WRITES = [
+    ((0,), [1.5, 2, 3, 4]),  # cast to the target's type, as NumPy casts a sequence into it
+    ((1,), (7,)),
+    ((slice(None),), [[1], [2]]),
+    ((0, 0), [1]),  # a sequence for one element
+    ((Ellipsis, 0), [3]),
+    ((slice(None),), [[[1, 2, 3, 4]]]),  # more axes than the target
+    ((0,), [1, 300, 2, 3]),
+    ((0,), [-1, 0, 0, 0]),
+    ((0,), [np.int64(300), 2, 3, 4]),  # NumPy scalars inside a sequence cast unsafely
+    ((0,), [2**70, 1, 1, 1]),
+    ((0,), ["1", "2", "3", "4"]),
+    ((0,), [None, 1, 1, 1]),
+    ((slice(None),), [[1, 2], [3]]),  # ragged
+    ((slice(None),), []),
+    ((slice(None),), [np.arange(4), np.ones(4)]),
+    (([0, 1, 0],), [[4, 5, 6, 7]]),  # advanced keys broadcast the converted value
+    ((np.array([[True, False, True, False], [False, True, False, True]]),), (9, 8, 7, 6)),
+]
+
+
+@pytest.mark.parametrize("dtype", [np.bool_, np.uint8, np.int32, np.float32, np.complex128], ids=str)
+@pytest.mark.parametrize("key,value", SEQUENCE_WRITES, ids=lambda v: repr(v)[:40])
+def test_setitem_of_lists_and_tuples_as_numpy(key, value, dtype):
+    nd = np.arange(8).reshape(2, 4).astype(dtype)
+    for cls in (tv.TavrelRef, tv.SOArrayRef):
+        frames = [row.copy() for row in nd]
+        a = cls(frames)
+        want = nd.copy()
+        if np.ndim(nd[key]) == 0:
+            # A sequence for one element: NumPy raises TypeError or ValueError by element type, and stores the
+            # truth value of the whole sequence ([0] too) into a boolean; we refuse it alike for every type.
+            with pytest.raises(ValueError, match="setting an array element with a sequence"):
+                a[key] = value
+            continue
+        try:
+            with np.errstate(all="ignore"):
+                want[key] = value
+        except (TypeError, ValueError, OverflowError) as error:
+            with pytest.raises(type(error)):
+                a[key] = value
+            np.testing.assert_array_equal(np.stack(frames), nd)
+            continue
+        a[key] = value
+        np.testing.assert_array_equal(np.stack(frames), want, strict=True)
+
+
+def test_sequences_into_characters_and_vectors_are_refused():
+    for dtype, value in ((tv.char, ["a", "b"]), (tv.vfloat2, [(1.0, 2.0), (3.0, 4.0)])):
+        a = tv.Tavrel([2], dtype)
+        with pytest.raises(TypeError, match="^Unrecognized type for assignment!$"):
+            a[...] = value
+
+
 def test_views_keep_the_indexed_object_alive():
     def make():
         return tv.TavrelRef([np.arange(5.0), np.arange(5.0) + 5])[:, 1:][1]

@@ -199,10 +199,10 @@ def test_result_classes(cls, owner_cls):
 def test_operand_protocol():
     a = tv.Tavrel([3], tv.int32)
     a.fill(2)
-    for f in (lambda: a + [1, 2], lambda: a - object(), lambda: a ** {}, lambda: [1] << a):
+    for f in (lambda: a - object(), lambda: a ** {}, lambda: object() << a):
         with pytest.raises(TypeError):
             f()
-    assert a.__add__(object()) is NotImplemented and a.__ixor__([1]) is NotImplemented
+    assert a.__add__(object()) is NotImplemented and a.__ixor__(object()) is NotImplemented
     assert (a == object()) is False and (a != object()) is True
     np.testing.assert_array_equal(np.asarray(2 < a), np.asarray(a > 2))
     np.testing.assert_array_equal(np.asarray(a + None), np.asarray(a + False))
@@ -218,6 +218,114 @@ def test_operand_protocol():
     np.testing.assert_array_equal(np.asarray(a.__rlt__(nd)), nd < 2)
     np.testing.assert_array_equal(np.asarray(a.__req__(2)), [True] * 3)
     assert tv.Tavrel.__repr__(5) is NotImplemented
+
+
+SEQUENCE_OPERANDS = [[1, 2, 3, 4], (1, 2), [1.5], (True, False, True, False), [np.uint8(200)] * 4, [[1], [-2], [3]],
+                     [2**64 - 1], [1j, 2, 3, 4], [np.arange(4, dtype=np.int16)] * 3]
+
+
+@pytest.mark.parametrize("operand", SEQUENCE_OPERANDS, ids=repr)
+@pytest.mark.parametrize("dtype", [tv.bool, tv.uint8, tv.int32, tv.float32, tv.complex64], ids=str)
+@pytest.mark.parametrize("symbol", ["+", "-", "*", "/", "==", "<", "&", "**", "<<"])
+def test_lists_and_tuples_are_operands_as_numpy_converts_them(symbol, dtype, operand):
+    """A sequence is the array numpy.asarray makes of it: a strong operand of the type NumPy infers, on either side."""
+    x = sample(NUMPY_OF[dtype], (3, 4), 9)
+    x = np.where(x == 0, np.ones_like(x), x) if x.dtype != np.bool_ else x
+    a = tv.TavrelRef([row.copy() for row in x])
+    check(symbol, a, operand, x, operand, "forward")
+    check(symbol, operand, a, operand, x, "reflected")
+
+
+def test_sequence_operands_in_place_and_through_ufuncs():
+    x = sample(np.float32, (2, 3), 10)
+    frames = [row.copy() for row in x]
+    a = tv.TavrelRef(frames)
+    assert_matches(a * [a[1], a[0]], x * [x[1], x[0]], "*")  # arrays of the module inside the list
+    with pytest.raises(ValueError, match="inhomogeneous shape"):
+        a + [[1, 2], [3]]
+    a += [1, 2, 3]
+    assert_matches(np.stack(frames), x + np.float32([1, 2, 3]), "+=")
+    np.add(a, (1, 2, 3), out=a)
+    assert_matches(np.stack(frames), x + np.float32([2, 4, 6]), "ufunc out")
+    counts = tv.TavrelRef(np.arange(3, dtype=np.int8))
+    with pytest.raises(TypeError, match="Cannot cast"):
+        counts += [0.5, 1, 1]  # float64 into int8 breaks same_kind casting, as in NumPy
+    np.testing.assert_array_equal(np.asarray(counts)[0], np.arange(3, dtype=np.int8))
+    # NumPy computes object arrays, which no array here holds: a clear refusal, never Python's identity answer.
+    for operand in ([2**70], [None, None, None], [object()] * 3):
+        with pytest.raises(TypeError, match="Unsupported type: object!"):
+            a == operand
+
+
+class RecordsUfuncs:
+    """An operand that answers every ufunc call with what NumPy handed its override."""
+
+    calls = 0
+
+    def __array_ufunc__(self, ufunc, method, *inputs, **kwargs):
+        type(self).calls += 1
+        return ufunc.__name__, method, len(inputs), "out" in kwargs
+
+
+class RecordingSubclass(np.ndarray):
+    __array_ufunc__ = RecordsUfuncs.__array_ufunc__
+    calls = 0
+
+
+class OptsOutOfUfuncs:
+    __array_ufunc__ = None
+
+
+OVERRIDE_OPERATORS = {"+": operator.add, "-": operator.sub, "*": operator.mul, "/": operator.truediv,
+                      "//": operator.floordiv, "**": operator.pow, "<": operator.lt, "==": operator.eq,
+                      ">=": operator.ge, "^": operator.xor, "divmod": divmod}
+
+
+@pytest.mark.parametrize("symbol", OVERRIDE_OPERATORS)
+@pytest.mark.parametrize("make", [lambda: RecordsUfuncs(), lambda: np.zeros(3).view(RecordingSubclass)],
+                         ids=["object", "ndarray subclass"])
+def test_operands_that_override_ufuncs_compute_the_operator(symbol, make):
+    f = OVERRIDE_OPERATORS[symbol]
+    other = make()
+    x = np.arange(3.0)
+    a = tv.TavrelRef(x.copy())
+    if not (isinstance(other, np.ndarray) and symbol in ("<", ">=", "==")):
+        # NumPy's comparisons with its own subclass on the right run the subclass's reflected form first.
+        assert f(a, other) == f(x, other)
+    if not isinstance(other, np.ndarray):
+        assert f(other, a) == f(other, x)
+
+
+def test_in_place_operators_hand_overriding_operands_their_output():
+    x = np.arange(3.0)
+    for other in (RecordsUfuncs(), np.zeros(3).view(RecordingSubclass)):
+        a = tv.TavrelRef(x.copy())
+        want = x.copy()
+        want += other
+        a += other
+        assert a == want == ("add", "__call__", 2, True)
+    RecordsUfuncs.calls = 0
+    a = tv.TavrelRef(x.copy())
+    assert np.add(a, RecordsUfuncs(), out=a) == ("add", "__call__", 2, True)
+    assert RecordsUfuncs.calls == 1
+
+
+@pytest.mark.parametrize("call", [operator.add, operator.mul, operator.lt, operator.eq, operator.ne, operator.iadd,
+                                  lambda left, right: operator.add(right, left), np.add])
+def test_operands_that_opt_out_of_ufuncs(call):
+    """__array_ufunc__ = None: forward operators defer (Python raises TypeError, equality compares identity); in-place
+    and reflected operators and the ufunc refuse."""
+    x = np.arange(3.0)
+    a = tv.TavrelRef(x.copy())
+    try:
+        want = call(x.copy(), OptsOutOfUfuncs())
+    except TypeError:
+        with pytest.raises(TypeError):
+            call(a, OptsOutOfUfuncs())
+        np.testing.assert_array_equal(np.asarray(a)[0], x)
+        return
+    got = call(a, OptsOutOfUfuncs())
+    assert type(want) is bool and got is want
 
 
 def test_python_subclasses_keep_operator_dispatch():

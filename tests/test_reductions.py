@@ -120,6 +120,32 @@ def test_gathered_sums_have_the_bits_of_numpy_on_the_stack(dtype, ref_cls):
     assert contiguous.sum() == stacked.sum().item() and contiguous.mean() == stacked.mean().item()
 
 
+def padded_view(nd):
+    """nd's values as a View that no two axes of which can be walked as one (each row and block padded), with the
+    ndarray view of the same memory."""
+    base = np.zeros(tuple(s + 1 for s in nd.shape[:-1]) + (2 * nd.shape[-1] + 2,), nd.dtype)
+    key = tuple(slice(0, s) for s in nd.shape[:-1]) + (slice(0, 2 * nd.shape[-1], 2),)
+    base[key] = nd
+    return tv.TavrelRef(base.copy())[0][key], base[key]
+
+
+# NumPy reduces runs into one value through buffers of 8192 values: whole rows while they fit (27 rows of 300, 8 of
+# 1000), starting again at each block of a 3-d array; a row longer than a buffer is one call; cancellation (values of
+# 1e8 and -1e8) makes any other grouping of the pairwise sums show.
+@pytest.mark.parametrize("shape", [(100, 300), (30, 1000), (4, 50, 300), (2, 3, 4), (3, 10000), (5000, 3)], ids=str)
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.complex64], ids=lambda t: t.__name__)
+def test_sums_of_non_contiguous_views_group_runs_as_numpy(shape, dtype):
+    rng = np.random.default_rng(2)
+    nd = (rng.normal(0, 3, shape) + (1j * rng.normal(0, 3, shape) if dtype == np.complex64 else 0)).astype(dtype)
+    nd.flat[::97] = 1e8
+    nd.flat[50::97] = -1e8
+    a, view = padded_view(nd)
+    assert a.sum() == view.sum() and a.mean() == view.mean()
+    np.testing.assert_array_equal(np.asarray(a.sum(axis=(-2, -1), keepdims=True)), view.sum(axis=(-2, -1), keepdims=True),
+                                  strict=True)
+    assert a.sum(dtype=tv.complex128) == view.sum(dtype=np.complex128)  # values converted in the same buffers
+
+
 def test_integer_means_are_numpys():
     x = np.array([2**63 - 1, -2**63, 1])
     assert tv.TavrelRef(x).mean() == x.mean()

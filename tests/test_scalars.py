@@ -3,6 +3,7 @@
 import datetime
 import decimal
 import fractions
+import operator
 import warnings
 
 import numpy as np
@@ -52,10 +53,65 @@ def test_clongdouble_keeps_extended_precision():
     assert np.asarray(a)[0] == x
 
 
-@pytest.mark.parametrize("value", [2**64, -2**63 - 1, 10**30])
-def test_integers_beyond_64_bits_overflow(value):
-    with pytest.raises(OverflowError):
-        stored(value, tv.float64)
+def numpy_outcome(f):
+    """NumPy's result, or the type of its exception."""
+    with np.errstate(all="ignore"), warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        try:
+            return f(), None
+        except (TypeError, ValueError, OverflowError) as e:
+            return None, type(e)
+
+
+BEYOND_64_BITS = [2**64, -2**63 - 1, 10**30, -2**100, 2**1100]
+HUGE_OPERATIONS = {"+": operator.add, "*": operator.mul, "/": operator.truediv, "reflected -": lambda a, v: v - a,
+                   "==": operator.eq, "!=": operator.ne, "<": operator.lt, ">=": operator.ge,
+                   "reflected <": lambda a, v: v < a, "clip": lambda a, v: a.clip(-1, v)}
+
+
+@pytest.mark.parametrize("value", BEYOND_64_BITS, ids=str)
+@pytest.mark.parametrize("dtype", [np.bool_, np.uint8, np.int64, np.uint64, np.float16, np.float32, np.float64,
+                                   np.complex64, np.clongdouble], ids=str)
+def test_integers_beyond_64_bits_as_numpy_takes_them(dtype, value):
+    """A float type converts them (floating and complex arrays, true division); integer arrays compare with them
+    exactly and refuse them elsewhere with OverflowError, as NumPy does."""
+    nd = np.array([0, 1, 7], dtype)
+    a = tv.Tavrel([3], DTYPE_OF[np.dtype(dtype)])
+    a[...] = nd
+    for name, f in HUGE_OPERATIONS.items():
+        want, error = numpy_outcome(lambda: f(nd, value))
+        if error is not None:
+            with pytest.raises(error):
+                f(a, value)
+        else:
+            np.testing.assert_array_equal(np.asarray(f(a, value)), want, strict=True, err_msg=name)
+    target = nd.copy()
+    _, error = numpy_outcome(lambda: target.fill(value))
+    if error is not None:
+        with pytest.raises(error):
+            a.fill(value)
+        with pytest.raises((error, TypeError)):  # item assignment reports what it cannot convert as TypeError
+            a[1] = value
+        return
+    a.fill(value)
+    np.testing.assert_array_equal(np.asarray(a), target, strict=True)
+    a[...] = nd
+    target = nd.copy()
+    with np.errstate(over="ignore"):
+        target[1] = value
+    a[1] = value
+    np.testing.assert_array_equal(np.asarray(a), target, strict=True)
+
+
+@pytest.mark.parametrize("text", ["abc", "", "a", b"ab", ["a", "b", "c"], np.array([b"x", b"y", b"z"])], ids=repr)
+@pytest.mark.parametrize("dtype", [np.bool_, np.int8, np.uint64, np.float32, np.complex128], ids=str)
+def test_numbers_equal_no_text(dtype, text):
+    nd = np.array([0, 1, 7], dtype)
+    a = tv.TavrelRef([nd.copy(), nd.copy()])
+    for f in (operator.eq, operator.ne, lambda left, right: right == left):
+        np.testing.assert_array_equal(np.asarray(f(a, text)), f(np.stack([nd, nd]), text), strict=True)
+    with pytest.raises(ValueError, match="operands could not be broadcast together"):
+        a == ["a", "b"]
 
 
 @pytest.mark.parametrize("value,expected", [("a", "a"), (b"a", "a"), (bytearray(b"z"), "z"), ("é", "é"),
@@ -135,8 +191,8 @@ def test_objects_convert_by_their_integer_or_truth_value(value, dtype):
         np.testing.assert_array_equal(np.asarray(got)[0], want, strict=True)
 
 
-@pytest.mark.parametrize("value", [np.datetime64("2020-01-01"), np.timedelta64(7, "s"), range(5), range(0), [1], (1,),
-                                   {1: 2}, datetime.timedelta(seconds=7), object()], ids=repr)
+@pytest.mark.parametrize("value", [np.datetime64("2020-01-01"), np.timedelta64(7, "s"), range(5), range(0), {1: 2},
+                                   datetime.timedelta(seconds=7), object()], ids=repr)
 def test_values_without_a_numeric_meaning_are_refused(value):
     a = tv.Tavrel([3], tv.float64)
     a.fill(0)

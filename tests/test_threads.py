@@ -70,6 +70,10 @@ def computations():
          lambda n: n.transpose(1, 2, 0) * 2 - n.transpose(1, 2, 0)),
         ("transposed-max", lambda s, fs: s.T.max(axis=2), lambda n: n.T.max(axis=2)),
         ("reshaped-min", lambda s, fs: s.reshape(FRAMES, 2, -1).min(axis=2), lambda n: n.reshape(FRAMES, 2, -1).min(axis=2)),
+        ("cumsum", lambda s, fs: s.cumsum(), lambda n: n.cumsum()),
+        ("cumsum-frames", lambda s, fs: s.cumsum(axis=0), lambda n: n.cumsum(axis=0)),
+        ("cumsum-rows", lambda s, fs: s.cumsum(axis=1), lambda n: n.cumsum(axis=1)),
+        ("cumprod-columns", lambda s, fs: (s * 0.01).cumprod(axis=2), lambda n: (n * 0.01).cumprod(axis=2)),
     ]
     return cases
 

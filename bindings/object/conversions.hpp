@@ -26,6 +26,7 @@ struct DTypeLike;
 struct AssignedValue;
 
 bool scalar_from_python(py::handle obj, bool convert, tavrel::Scalar& out);
+bool is_integer_beyond_64_bits(py::handle obj);
 py::object scalar_to_python(const tavrel::Scalar& value);
 tavrel::DType dtype_from_dtype_like(const py::handle& obj);
 bool numpy_number_value(py::handle obj, tavrel::Scalar& out);
@@ -155,7 +156,12 @@ struct type_caster<T> {
 
     bool load(handle src, bool convert) {
         value.numpy_number = pytavrel::numpy_number_value(src, value.value);
-        return value.numpy_number || pytavrel::scalar_from_python(src, convert, value.value);
+        if (value.numpy_number) return true;
+        if (pytavrel::is_integer_beyond_64_bits(src)) {
+            value.integer_beyond_64_bits = reinterpret_borrow<object>(src);
+            return true;
+        }
+        return pytavrel::scalar_from_python(src, convert, value.value);
     }
 };
 
