@@ -158,6 +158,7 @@ PYBIND11_MODULE(_pytavrel, m) {
     register_vector4<tavrel::Double4, double>(m, "Double4", "A simple 4 double vector.");
     register_tavrel_classes(m);
     register_soarray_classes(m);
+    register_buffer_unpickling(m);
     register_operand_type_error(m);
     register_threads(m);
     route_module_argument_errors(m);

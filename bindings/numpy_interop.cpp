@@ -1,5 +1,7 @@
 #include "numpy_interop.hpp"
 
+#include "dtype_like.hpp"
+
 #include <limits>
 #include <string>
 
@@ -121,6 +123,15 @@ std::vector<NdarrayInfo> inspect_ndarray_list(const py::tuple& items) {
             throw py::value_error("gathering " + std::to_string(count) + " arrays of shape " + shape_text(first) +
                                   " makes an array too big: its size in bytes does not fit in 64 bits");
     return infos;
+}
+
+py::object ndarray_over_memory(py::handle keeper, tavrel::DType dtype, std::int64_t ndim, const std::int64_t* shape,
+                               const std::int64_t* strides, void* data, bool read_only) {
+    const std::vector<py::ssize_t> sizes(shape, shape + ndim);
+    const std::vector<py::ssize_t> steps(strides, strides + ndim);
+    py::array array(py::reinterpret_borrow<py::dtype>(numpy_dtype_of(dtype)), sizes, steps, data, keeper);
+    if (read_only) array.attr("setflags")(py::arg("write") = false);
+    return array;
 }
 
 void register_vector_dtypes() {

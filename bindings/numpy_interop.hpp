@@ -75,6 +75,10 @@ tavrel::ArrayImpl<Layout, tavrel::RefPolicy> pylist_to_ref(const py::tuple& item
     return make_ref<Layout>(infos.front(), blocks, read_only);
 }
 
+// An ndarray over memory that keeper keeps alive (its base), read-only when read_only is.
+py::object ndarray_over_memory(py::handle keeper, tavrel::DType dtype, std::int64_t ndim, const std::int64_t* shape,
+                               const std::int64_t* strides, void* data, bool read_only);
+
 // Registers NumPy structured dtypes (fields x, y, z, w) for the vector types, once.
 void register_vector_dtypes();
 

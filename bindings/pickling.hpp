@@ -1,8 +1,17 @@
-// Pickling and copying: every class pickles as the Owner of its layout, whose
-// state is the shape, the element type and the elements as raw bytes in
-// row-major order, so that a Ref or View (whose memory belongs to others)
-// comes back as an independent Owner. copy.copy and copy.deepcopy copy into a
-// new Owner directly.
+// Pickling and copying. Before protocol 5, every class pickles as the Owner of
+// its layout, whose state is the shape, the element type and the elements as
+// raw bytes in row-major order, so that a Ref or View (whose memory belongs to
+// others) comes back as an independent Owner. From protocol 5 on, as NumPy's
+// ndarray, an array whose memory is contiguous travels as that memory, as
+// pickle.PickleBuffer objects that pickle hands to a buffer_callback (out of
+// band, not copied) or else writes into the pickle: an Owner or a View of one
+// contiguous block as that block, a Ref of contiguous blocks as its blocks.
+// Loaded over out-of-band buffers, the result shares their memory (a View over
+// the one buffer, a Ref over the blocks) and keeps them alive; loaded from a
+// pickle that holds the bytes, it is an independent Owner as before. Any other
+// array (gathered over several blocks, or strided) is copied into the
+// pickle's state, as NumPy copies a non-contiguous ndarray. copy.copy and
+// copy.deepcopy copy into a new Owner directly.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -10,7 +19,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "numpy_interop.hpp"
+#include "object/layout.hpp"
 #include "shape_caster.hpp"
 #include "tavrel/array.hpp"
 
@@ -72,16 +84,61 @@ Owner owner_from_pickle_state(const py::tuple& state) {
     return out;
 }
 
+// Unpickling creates an empty Owner and hands it the state. pickle accepts
+// copyreg.__newobj__ only for the object's own class, so it is wrapped.
+template <class Array>
+py::tuple reduce_to_owner_state(const Array& a) {
+    py::object create = py::module_::import("functools")
+                            .attr("partial")(py::module_::import("copyreg").attr("__newobj__"),
+                                             py::type::of<typename Array::Owner>());
+    return py::make_tuple(create, py::tuple(), pickle_state(a));
+}
+
+// The reduction of a pickle that carries the memory of blocks, each an ndarray
+// over one block of the array (keeping the array alive), all of one shape and
+// strides: none when the blocks are not contiguous. A block that is contiguous
+// in column-major order travels transposed, so that its buffer is contiguous
+// in row-major order, as NumPy's ndarray does.
+py::object reduce_to_buffers(const py::type& result_class, const std::vector<py::object>& blocks, tavrel::DType dtype);
+
+// The pickle of an array as the memory it lies in (protocol 5 on): an Owner or
+// a View as its one block, a Ref as its blocks; none for an array gathered
+// over several blocks or strided, whose elements are copied into the state.
+template <class Array>
+py::object reduce_as_buffers(SelfOf<Array> self) {
+    const Array& a = *self;
+    std::vector<py::object> blocks;
+    if constexpr (Array::is_ref) {
+        // A Ref is always as gathered_ref built it: axis 0 reads its table of block addresses.
+        const auto* table = static_cast<void* const*>(a.data);
+        for (std::int64_t i = 0; i < a.shape[0]; ++i)
+            blocks.push_back(ndarray_over_memory(self.object, a.dtype(), a.ndim() - 1, a.shape.data() + 1,
+                                                 a.strides.data() + 1, table[i], a.read_only));
+        return reduce_to_buffers(py::type::of<Array>(), blocks, a.dtype());
+    } else {
+        const std::optional<tavrel::StridedMemory> memory = tavrel::strided_memory(tavrel::ArrayOperand(a));
+        if (!memory) return py::none();
+        blocks.push_back(ndarray_over_memory(self.object, a.dtype(), a.ndim(), a.shape.data(), memory->strides.data(),
+                                             memory->data, a.read_only));
+        return reduce_to_buffers(py::type::of<typename Array::View>(), blocks, a.dtype());
+    }
+}
+
+// The module function that loads an array pickled as buffers.
+void register_buffer_unpickling(py::module_& m);
+
 template <class Array, class Class>
 void register_pickling(Class& cls) {
     using Owner = typename Array::Owner;
-    // Unpickling creates an empty Owner and hands it the state. pickle accepts
-    // copyreg.__newobj__ only for the object's own class, so it is wrapped.
-    cls.def("__reduce__", [](const Array& a) {
-        py::object create = py::module_::import("functools")
-                                .attr("partial")(py::module_::import("copyreg").attr("__newobj__"), py::type::of<Owner>());
-        return py::make_tuple(create, py::tuple(), pickle_state(a));
-    });
+    cls.def("__reduce__", &reduce_to_owner_state<Array>);
+    cls.def(
+        "__reduce_ex__",
+        [](SelfOf<Array> self, int protocol) -> py::object {
+            if (protocol >= 5)
+                if (py::object buffers = reduce_as_buffers(self); !buffers.is_none()) return buffers;
+            return reduce_to_owner_state(*self);
+        },
+        py::arg("protocol"));
     cls.def("__copy__", [](const Array& a) -> Owner { return a.astype(a.dtype()); });
     cls.def("__deepcopy__", [](const Array& a, const py::dict&) -> Owner { return a.astype(a.dtype()); },
             py::arg("memo"));

@@ -14,6 +14,7 @@
 
 #include "object/layout.hpp"
 #include "array_methods.hpp"
+#include "dlpack.hpp"
 #include "dtype_like.hpp"
 #include "indexing.hpp"
 #include "item_slots.hpp"
@@ -138,6 +139,7 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
         },
         py::arg("func"), py::arg("types"), py::arg("args"), py::arg("kwargs"));
     register_pickling<Array>(cls);
+    register_dlpack<Array>(cls);
     // `value in a` as NumPy answers it: whether any element equals value.
     cls.def("__contains__", [](SelfOf<Array> self, const py::object& value) {
         const py::object equal = binary_operator(self, value, tavrel::BinOp::eq, false);

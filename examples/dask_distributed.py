@@ -29,7 +29,7 @@ def normalise_batch(start: int, mean_frame: tv.Tavrel, peak: float) -> tv.Tavrel
     stack = tv.TavrelRef([load_frame(i) for i in range(start, start + BATCH)])
     stack -= mean_frame
     stack /= peak
-    return stack  # pickled as an Owner holding the frames' values
+    return stack  # pickled as its frames' memory, handed out of band
 
 
 def main() -> None:

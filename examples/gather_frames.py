@@ -73,3 +73,8 @@ for what, ours_fn, numpy_fn in (
     t_ours, t_numpy = best_of(ours_fn), best_of(numpy_fn)
     print(f"  {what}: {t_ours * 1e3:.2f} ms here, {t_numpy * 1e3:.2f} ms through numpy.stack "
           f"(ratio {t_ours / t_numpy:.2f})")
+
+# One frame of the clip handed to any DLPack consumer without copying: the
+# consumer reads the frame's own memory.
+frame_five = np.from_dlpack(gathered_clip[5])
+print("  np.from_dlpack(clip[5]) shares the frame's memory:", np.shares_memory(frame_five, clip[5]))

@@ -123,6 +123,17 @@ def test_store_writes_into_the_gathered_frames(cls):
     np.testing.assert_array_equal(np.stack(frames), np.arange(72, dtype=np.float32).reshape(3, 6, 4))
 
 
+@pytest.mark.parametrize("cls", [tv.TavrelRef, tv.SOArrayRef])
+def test_store_under_distributed_writes_into_the_gathered_frames(cls):
+    # The target travels to the in-process workers pickled over its frames' memory, as an ndarray target does.
+    from distributed import Client
+    frames = [np.zeros((6, 4), np.float32) for _ in range(3)]
+    source = da.from_array(np.arange(72, dtype=np.float64).reshape(3, 6, 4), chunks=(2, 3, 4))
+    with Client(processes=False, dashboard_address=None) as client:
+        da.store(source, cls(frames), scheduler=client)
+    np.testing.assert_array_equal(np.stack(frames), np.arange(72, dtype=np.float32).reshape(3, 6, 4))
+
+
 @pytest.mark.parametrize("label, x, frames, expected", frame_stacks(seed=40),
                          ids=lambda v: v if isinstance(v, str) else "")
 def test_store_normalises_the_frames_in_place(label, x, frames, expected):

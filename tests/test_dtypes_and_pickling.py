@@ -2,6 +2,7 @@
 every class and element type."""
 
 import copy
+import gc
 import pickle
 
 import numpy as np
@@ -229,3 +230,110 @@ def test_pickled_state_is_checked():
     rebuilt = tv.Tavrel.__new__(tv.Tavrel)
     with pytest.raises(ValueError, match="bytes for an array of 8 bytes"):
         rebuilt.__setstate__(([2], tv.int32, b"123"))
+
+
+def out_of_band(a):
+    """a pickled with protocol 5 and a buffer_callback, loaded over the same buffers; and the buffers."""
+    buffers = []
+    data = pickle.dumps(a, protocol=5, buffer_callback=buffers.append)
+    return pickle.loads(data, buffers=buffers), buffers
+
+
+# The forms whose memory is one contiguous block (in either order), or contiguous blocks of a Ref.
+SHARED_FORMS = {"owner", "ref", "gathered", "gathered-item", "view-transposed"}
+VIEW = {"tavrel": tv.TavrelView, "soarray": tv.SOArrayView}
+
+
+def test_protocol_5_with_a_buffer_callback_shares_memory():
+    x = sample(np.int16, (3, 4), 42)
+    for label, a, expected in forms(x):
+        layout, form = label.split("-", 1)
+        loaded, buffers = out_of_band(a)
+        np.testing.assert_array_equal(np.asarray(loaded), expected, strict=True, err_msg=label)
+        if form not in SHARED_FORMS:
+            # As NumPy copies a non-contiguous ndarray into the pickle.
+            assert buffers == [] and type(loaded) is OWNER[layout], label
+            continue
+        assert len(buffers) == (3 if form == "gathered" else 1), label
+        assert type(loaded) is (type(a) if "ref" in type(a).__name__.lower() else VIEW[layout]), label
+        loaded[...] = 7
+        np.testing.assert_array_equal(np.asarray(a), np.full_like(expected, 7), err_msg=label)
+
+
+@pytest.mark.parametrize("protocol", [4, 5])
+def test_pickles_without_a_buffer_callback_copy(protocol):
+    frames = [np.arange(6, dtype=np.float32).reshape(2, 3) + i for i in range(2)]
+    a = tv.TavrelRef(frames)
+    loaded = pickle.loads(pickle.dumps(a, protocol=protocol))
+    assert type(loaded) is tv.Tavrel
+    loaded.fill(0)
+    np.testing.assert_array_equal(np.asarray(a), np.stack(frames))
+
+
+@pytest.mark.parametrize("make", [
+    pytest.param(lambda: tv.TavrelRef(np.arange(6.0).reshape(2, 3), read_only=True), id="ref"),
+    pytest.param(lambda: tv.SOArrayRef([np.arange(3.0), np.arange(3.0)], read_only=True), id="gathered"),
+    pytest.param(lambda: tv.SOArrayRef(np.arange(6.0), read_only=True)[0], id="view"),
+    pytest.param(lambda: tv.Tavrel([2, 2], tv.float32).imag, id="owner"),
+])
+def test_read_only_arrays_load_read_only_over_shared_memory(make):
+    a = make()
+    loaded, buffers = out_of_band(a)
+    assert buffers and all(b.raw().readonly for b in buffers)
+    np.testing.assert_array_equal(np.asarray(loaded), np.asarray(a))
+    with pytest.raises(ValueError):
+        loaded[...] = 1
+
+
+@pytest.mark.parametrize("make, shape", [
+    (lambda: tv.TavrelRef(np.zeros((0, 3))), (1, 0, 3)),
+    (lambda: tv.SOArray([2, 0], tv.int8), (2, 0)),
+    (lambda: tv.Tavrel([], tv.float64), ()),
+    (lambda: tv.SOArrayRef(np.array(7, np.uint8)).squeeze(), ()),
+    (lambda: tv.TavrelRef(np.asfortranarray(np.arange(6).reshape(2, 3))), (1, 2, 3)),
+], ids=["empty-ref", "empty-owner", "0-axis-owner", "0-axis-view", "column-major-ref"])
+def test_empty_0_axis_and_column_major_arrays_round_trip_over_buffers(make, shape):
+    a = make()
+    loaded, buffers = out_of_band(a)
+    assert loaded.shape == shape and len(buffers) == 1
+    np.testing.assert_array_equal(np.asarray(loaded), np.asarray(a), strict=True)
+    if loaded.size:
+        loaded[...] = 5
+        np.testing.assert_array_equal(np.asarray(a), np.full(shape, 5))
+
+
+def test_loaded_arrays_keep_the_buffers_alive():
+    frames = [np.arange(4.0) * i for i in range(3)]
+    loaded, buffers = out_of_band(tv.TavrelRef(frames))
+    expected = np.stack(frames)
+    del frames, buffers
+    gc.collect()
+    np.testing.assert_array_equal(np.asarray(loaded), expected)
+    owner = tv.SOArray([3], tv.int32)
+    owner.fill(4)
+    view, _ = out_of_band(owner)
+    del owner  # the loaded View alone keeps the Owner's memory
+    gc.collect()
+    np.testing.assert_array_equal(np.asarray(view), [4, 4, 4])
+
+
+@pytest.mark.parametrize("args, error, message", [
+    ((tv.TavrelView, (bytearray(8),), tv.float64, [2], "C"), ValueError, "holds 8 bytes for a block of 16 bytes"),
+    ((tv.TavrelRef, (bytearray(8), bytearray(4)), tv.int32, [2], "C"), ValueError, "holds 4 bytes for a block of 8"),
+    ((tv.TavrelView, (bytearray(8), bytearray(8)), tv.int32, [2], "C"), ValueError, "exactly one buffer"),
+    ((tv.SOArrayRef, (), tv.int32, [2], "C"), ValueError, "at least one buffer"),
+    ((tv.Tavrel, (bytearray(8),), tv.int32, [2], "C"), TypeError, "Ref or View class"),
+    ((int, (bytearray(8),), tv.int32, [2], "C"), TypeError, "Ref or View class"),
+    ((tv.TavrelView, (bytearray(8),), tv.int32, [2], "K"), ValueError, "order must be 'C' or 'F'"),
+    ((tv.TavrelView, ("abcdefgh",), tv.int32, [2], "C"), TypeError, "must support the buffer protocol, not str"),
+    ((tv.TavrelView, [bytearray(8)], tv.int32, [2], "C"), TypeError, "must be a tuple, not list"),
+    ((tv.TavrelView, (bytearray(8),), "int32", [2], "C"), TypeError, "dtype must be a DType member"),
+    ((tv.TavrelView, (bytearray(8),), tv.int32, [-2], "C"), ValueError, "negative dimensions"),
+    ((tv.TavrelView, (b"",), tv.int64, [0, 2**40, 2**40], "C"), ValueError, "more than 2\\*\\*63 bytes"),
+    ((tv.TavrelView, (b"",), tv.int8, [1] * 11, "C"), ValueError, "more than 10"),
+    ((tv.TavrelRef, (b"",), tv.int8, [1] * 10, "C"), ValueError, "more than 9"),
+    ((tv.TavrelView, (np.zeros(8, np.uint8)[::2],), tv.int8, [4], "C"), ValueError, "must be contiguous"),
+])
+def test_crafted_buffer_pickles_are_refused(args, error, message):
+    with pytest.raises(error, match=message):
+        tv._from_buffers(*args)

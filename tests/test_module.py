@@ -14,7 +14,8 @@ def test_module_attributes_in_order():
     assert tv.__doc__ == "Non-contiguous (Tavrel) Array Classes."
     names = [n for n in vars(tv) if not n.startswith("__") and n != "_pybind11_conduit_v1_"]
     assert names == ["DType", *DTYPE_NAMES, "Float2", "Float3", "Float4", "Double2", "Double3", "Double4",
-                     "TavrelView", "TavrelRef", "Tavrel", "SOArrayView", "SOArrayRef", "SOArray", "OperandTypeError",
+                     "TavrelView", "TavrelRef", "Tavrel", "SOArrayView", "SOArrayRef", "SOArray", "_from_buffers",
+                     "OperandTypeError",
                      "get_num_threads", "set_num_threads"]
 
 

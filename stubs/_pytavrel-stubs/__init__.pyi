@@ -372,6 +372,14 @@ class TavrelView:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> Tavrel:
@@ -454,7 +462,9 @@ class TavrelView:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -736,6 +746,14 @@ class TavrelRef:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> Tavrel:
@@ -827,7 +845,9 @@ class TavrelRef:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -1109,6 +1129,14 @@ class Tavrel:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> Tavrel:
@@ -1195,7 +1223,9 @@ class Tavrel:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -1479,6 +1509,14 @@ class SOArrayView:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> SOArray:
@@ -1561,7 +1599,9 @@ class SOArrayView:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -1843,6 +1883,14 @@ class SOArrayRef:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> SOArray:
@@ -1934,7 +1982,9 @@ class SOArrayRef:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -2216,6 +2266,14 @@ class SOArray:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> SOArray:
@@ -2302,7 +2360,9 @@ class SOArray:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -2562,6 +2622,10 @@ class SOArray:
         ...
 class OperandTypeError(TypeError, ValueError):
     pass
+def _from_buffers(*args) -> typing.Any:
+    """
+    Rebuilds an array pickled as buffers (pickle protocol 5): a View or Ref over the buffers when they were handed out of band, an independent Owner when the pickle held their bytes.
+    """
 def get_num_threads() -> int:
     """
     The number of threads large operations use, the calling thread included.
