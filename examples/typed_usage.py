@@ -19,6 +19,17 @@ def normalised_frames(frames: list[npt.NDArray[np.float32]]) -> npt.NDArray[np.f
     return result
 
 
+def without_narrowing(frames: list[npt.NDArray[np.float32]], threshold: float) -> tuple[tv.Tavrel, float, tv.Tavrel]:
+    s = tv.TavrelRef(frames)
+    # Reductions without axes give Python scalars of the element type, typed loosely as NumPy types its own;
+    # with axes they give the Owner; a mask of the module's selects an Owner; astype copies into an Owner.
+    normalised: tv.Tavrel = (s - s.min()) / (s.max() - s.min())
+    bright_mean: float = s[s > threshold].mean() + 1.0
+    spread: tv.Tavrel = s.std(axis=0) * 2.0
+    widened: tv.Tavrel = s.astype(np.float64)
+    return normalised, bright_mean, spread + widened[0]
+
+
 def describe(a: tv.Tavrel) -> str:
     shape: tuple[int, ...] = a.shape
     return f"{a.dtype.name} {shape} {a.nbytes} bytes"
@@ -87,6 +98,7 @@ def labelled_and_stored(frames: list[npt.NDArray[np.float32]], store: str) -> xr
 if __name__ == "__main__":
     frames = [np.ones((2, 3), np.float32) * (i + 1) for i in range(3)]
     out = normalised_frames(frames)
-    print(out.shape, describe(tv.Tavrel([2, 3], tv.float64)), arithmetic(frames).shape, summary(frames)[2])
+    print(out.shape, describe(tv.Tavrel([2, 3], tv.float64)), arithmetic(frames).shape, summary(frames)[2],
+          without_narrowing(frames, 1.5)[1])
     print([a.shape for a in frames_over_views(frames)])
     print(labelled_and_stored(frames, tempfile.mkdtemp(suffix=".zarr")).shape)

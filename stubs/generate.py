@@ -2,14 +2,16 @@
 
 pybind11-stubgen writes the stubs (every signature names Python classes; a C++ type name left in them is an
 error); then they are adjusted for type checkers: each reduction gets an overload without arguments, whose
-result is a scalar, ahead of its full signature; the builtin ``bool`` is qualified, because the module's attribute ``bool`` (a
+result is a Python scalar of the element type and is typed ``Any`` (as NumPy's stubs type theirs), ahead of its full
+signature, whose result is the Owner or such a scalar; ``astype`` with the default copy gives the Owner; the builtin ``bool`` is qualified, because the module's attribute ``bool`` (a
 DType member) shadows it; DType members become enum members with their values;
 element-wise ``__eq__``/``__ne__`` (and the vectors' by-value ones) and the unhashable ``__hash__`` are marked
 as the deliberate overrides of ``object`` they are, as NumPy's own stubs mark them; and the getset descriptors
 pybind11-stubgen passes over (the array attributes read most often) join each class's properties.
 ``__getitem__`` is overloaded by the kind of key, so that checked code gets a View or an Owner without
 asserting its class: a slice or ``None``, or a tuple of basic indices whose first or second is one, gives a
-View; an integer or mask array with an axis, or a list of integers or booleans, gives an Owner; an integer or an ellipsis gives a View, or a scalar
+View; an integer or mask array with an axis, or a list of integers or booleans, gives an Owner; an array of the
+module an Owner or a View; an integer or an ellipsis gives a View, or a scalar
 when no axis is left; any other key what the module documents. A return type that names a class twice names it once.
 Run it after changing the module's Python surface: python stubs/generate.py
 """
@@ -56,6 +58,10 @@ def with_getset_properties(text: str, module: types.ModuleType) -> str:
     return "\n".join(out) + "\n"
 
 
+# The module's arrays as keys: masks and index arrays (an Owner), or a 0-axis integer (a View, or an Owner).
+MODULE_ARRAYS = ("Tavrel", "TavrelRef", "TavrelView", "SOArray", "SOArrayRef", "SOArrayView")
+
+
 def getitem_overloads(indent: str, scalars: str, view: str, owner: str) -> list[str]:
     """__getitem__'s overloads, most specific key first, ending in the module's own signature.
 
@@ -69,12 +75,13 @@ def getitem_overloads(indent: str, scalars: str, view: str, owner: str) -> list[
         (f"tuple[slice | None, {rest}]", view),
         (f"tuple[int | types.EllipsisType, slice | None, {rest}]", view),
         ("numpy.ndarray[tuple[int, typing.Unpack[tuple[int, ...]]], typing.Any] | list[int] | list[builtins.bool]", owner),
+        (" | ".join(MODULE_ARRAYS), f"{owner} | {view}"),
         (f"typing.SupportsIndex | types.EllipsisType | tuple[{basic}, ...]", f"{view} | {scalars}"),
         ("typing.Any", f"{scalars} | {view} | {owner}"),
     ]
     lines = []
     for key, result in by_key:
-        overlap = "  # type: ignore[overload-overlap]" if key.startswith("numpy.ndarray") else ""
+        overlap = "  # type: ignore[overload-overlap]" if key.startswith(("numpy.ndarray", MODULE_ARRAYS[0])) else ""
         lines += [indent + "@typing.overload", f"{indent}def __getitem__(self, arg0: {key}) -> {result}:{overlap}"]
         if key != "typing.Any":
             lines.append(indent + "    ...")
@@ -98,12 +105,19 @@ def generate() -> str:
 
     lines = []
     for line in with_getset_properties(text, _pytavrel).splitlines():
-        reduction = re.match(r"(    )def (sum|mean|min|max)\(self, .*\) -> (.*) \| \w+:$", line)
+        reduction = re.match(r"(    )def (sum|mean|min|max|prod|std|var)\(self, (.*)\) -> (.*) \| (\w+):$", line)
         if reduction:
-            indent, name, scalars = reduction.groups()
-            scalars = re.sub(r"(?<![\w.])bool\b", "builtins.bool", scalars)
-            lines += [indent + "@typing.overload", f"{indent}def {name}(self) -> {scalars}:", indent + "    ...",
+            indent, name, parameters, _, owner = reduction.groups()
+            lines += [indent + "@typing.overload", f"{indent}def {name}(self) -> typing.Any:", indent + "    ...",
                       indent + "@typing.overload"]
+            line = f"{indent}def {name}(self, {parameters}) -> {owner} | typing.Any:"
+        astype = re.match(r"(    )def astype\(self, (dtype: .*), copy: bool = True\) -> (\w+) \| (\w+):$", line)
+        if astype:
+            indent, dtype, owner, itself = astype.groups()
+            lines += [indent + "@typing.overload",
+                      f"{indent}def astype(self, {dtype}, copy: typing.Literal[True] = True) -> {owner}:",
+                      indent + "    ...", indent + "@typing.overload"]
+            line = f"{indent}def astype(self, {dtype}, copy: bool = True) -> {owner} | {itself}:"
         member = re.match(r"    (\w+): typing\.ClassVar\[DType\]", line)
         if member:
             line = f"    {member[1]} = {_pytavrel.DType[member[1]].value}"

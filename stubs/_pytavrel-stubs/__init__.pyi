@@ -372,14 +372,6 @@ class TavrelView:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
-        """
-        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
-        """
-    def __dlpack_device__(self) -> tuple[int, int]:
-        """
-        The DLPack device of the array: (1, 0), host memory.
-        """
     def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> Tavrel:
@@ -397,6 +389,9 @@ class TavrelView:
         ...
     @typing.overload
     def __getitem__(self, arg0: numpy.ndarray[tuple[int, typing.Unpack[tuple[int, ...]]], typing.Any] | list[int] | list[builtins.bool]) -> Tavrel:  # type: ignore[overload-overlap]
+        ...
+    @typing.overload
+    def __getitem__(self, arg0: Tavrel | TavrelRef | TavrelView | SOArray | SOArrayRef | SOArrayView) -> Tavrel | TavrelView:  # type: ignore[overload-overlap]
         ...
     @typing.overload
     def __getitem__(self, arg0: typing.SupportsIndex | types.EllipsisType | tuple[int | slice | types.EllipsisType | None, ...]) -> TavrelView | builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -462,9 +457,7 @@ class TavrelView:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __reduce__(self) -> tuple:
-        ...
-    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
+    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
@@ -526,6 +519,10 @@ class TavrelView:
         """
         Position of the first minimum, as ndarray.argmin.
         """
+    @typing.overload
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: typing.Literal[True] = True) -> Tavrel:
+        ...
+    @typing.overload
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> Tavrel | TavrelView:
         """
         Convert an Tavrel* to the specified data type.
@@ -567,26 +564,26 @@ class TavrelView:
         One element as a Python value, as ndarray.item.
         """
     @typing.overload
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def max(self) -> typing.Any:
         ...
     @typing.overload
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
     @typing.overload
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def mean(self) -> typing.Any:
         ...
     @typing.overload
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
     @typing.overload
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def min(self) -> typing.Any:
         ...
     @typing.overload
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -594,7 +591,11 @@ class TavrelView:
         """
         Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
         """
-    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    @typing.overload
+    def prod(self) -> typing.Any:
+        ...
+    @typing.overload
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
@@ -614,15 +615,19 @@ class TavrelView:
         """
         Collapse and remove all axes of length 1.
         """
-    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    @typing.overload
+    def std(self) -> typing.Any:
+        ...
+    @typing.overload
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def sum(self) -> typing.Any:
         ...
     @typing.overload
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -650,7 +655,11 @@ class TavrelView:
         """
         The View with the axes permuted (reversed when none are given), as ndarray.transpose.
         """
-    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    @typing.overload
+    def var(self) -> typing.Any:
+        ...
+    @typing.overload
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Variance over the given axes, as ndarray.var.
         """
@@ -746,14 +755,6 @@ class TavrelRef:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
-        """
-        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
-        """
-    def __dlpack_device__(self) -> tuple[int, int]:
-        """
-        The DLPack device of the array: (1, 0), host memory.
-        """
     def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> Tavrel:
@@ -771,6 +772,9 @@ class TavrelRef:
         ...
     @typing.overload
     def __getitem__(self, arg0: numpy.ndarray[tuple[int, typing.Unpack[tuple[int, ...]]], typing.Any] | list[int] | list[builtins.bool]) -> Tavrel:  # type: ignore[overload-overlap]
+        ...
+    @typing.overload
+    def __getitem__(self, arg0: Tavrel | TavrelRef | TavrelView | SOArray | SOArrayRef | SOArrayView) -> Tavrel | TavrelView:  # type: ignore[overload-overlap]
         ...
     @typing.overload
     def __getitem__(self, arg0: typing.SupportsIndex | types.EllipsisType | tuple[int | slice | types.EllipsisType | None, ...]) -> TavrelView | builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -845,9 +849,7 @@ class TavrelRef:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __reduce__(self) -> tuple:
-        ...
-    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
+    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
@@ -909,6 +911,10 @@ class TavrelRef:
         """
         Position of the first minimum, as ndarray.argmin.
         """
+    @typing.overload
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: typing.Literal[True] = True) -> Tavrel:
+        ...
+    @typing.overload
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> Tavrel | TavrelRef:
         """
         Convert an Tavrel* to the specified data type.
@@ -950,26 +956,26 @@ class TavrelRef:
         One element as a Python value, as ndarray.item.
         """
     @typing.overload
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def max(self) -> typing.Any:
         ...
     @typing.overload
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
     @typing.overload
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def mean(self) -> typing.Any:
         ...
     @typing.overload
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
     @typing.overload
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def min(self) -> typing.Any:
         ...
     @typing.overload
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -977,7 +983,11 @@ class TavrelRef:
         """
         Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
         """
-    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    @typing.overload
+    def prod(self) -> typing.Any:
+        ...
+    @typing.overload
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
@@ -997,15 +1007,19 @@ class TavrelRef:
         """
         Collapse and remove all axes of length 1.
         """
-    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    @typing.overload
+    def std(self) -> typing.Any:
+        ...
+    @typing.overload
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def sum(self) -> typing.Any:
         ...
     @typing.overload
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -1033,7 +1047,11 @@ class TavrelRef:
         """
         The View with the axes permuted (reversed when none are given), as ndarray.transpose.
         """
-    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    @typing.overload
+    def var(self) -> typing.Any:
+        ...
+    @typing.overload
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Variance over the given axes, as ndarray.var.
         """
@@ -1129,14 +1147,6 @@ class Tavrel:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
-        """
-        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
-        """
-    def __dlpack_device__(self) -> tuple[int, int]:
-        """
-        The DLPack device of the array: (1, 0), host memory.
-        """
     def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> Tavrel:
@@ -1154,6 +1164,9 @@ class Tavrel:
         ...
     @typing.overload
     def __getitem__(self, arg0: numpy.ndarray[tuple[int, typing.Unpack[tuple[int, ...]]], typing.Any] | list[int] | list[builtins.bool]) -> Tavrel:  # type: ignore[overload-overlap]
+        ...
+    @typing.overload
+    def __getitem__(self, arg0: Tavrel | TavrelRef | TavrelView | SOArray | SOArrayRef | SOArrayView) -> Tavrel | TavrelView:  # type: ignore[overload-overlap]
         ...
     @typing.overload
     def __getitem__(self, arg0: typing.SupportsIndex | types.EllipsisType | tuple[int | slice | types.EllipsisType | None, ...]) -> TavrelView | builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -1223,9 +1236,7 @@ class Tavrel:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __reduce__(self) -> tuple:
-        ...
-    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
+    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
@@ -1330,26 +1341,26 @@ class Tavrel:
         One element as a Python value, as ndarray.item.
         """
     @typing.overload
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def max(self) -> typing.Any:
         ...
     @typing.overload
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
     @typing.overload
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def mean(self) -> typing.Any:
         ...
     @typing.overload
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
     @typing.overload
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def min(self) -> typing.Any:
         ...
     @typing.overload
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -1357,7 +1368,11 @@ class Tavrel:
         """
         Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
         """
-    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    @typing.overload
+    def prod(self) -> typing.Any:
+        ...
+    @typing.overload
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
@@ -1377,15 +1392,19 @@ class Tavrel:
         """
         Collapse and remove all axes of length 1.
         """
-    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    @typing.overload
+    def std(self) -> typing.Any:
+        ...
+    @typing.overload
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def sum(self) -> typing.Any:
         ...
     @typing.overload
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -1413,7 +1432,11 @@ class Tavrel:
         """
         The View with the axes permuted (reversed when none are given), as ndarray.transpose.
         """
-    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
+    @typing.overload
+    def var(self) -> typing.Any:
+        ...
+    @typing.overload
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> Tavrel | typing.Any:
         """
         Variance over the given axes, as ndarray.var.
         """
@@ -1509,14 +1532,6 @@ class SOArrayView:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
-        """
-        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
-        """
-    def __dlpack_device__(self) -> tuple[int, int]:
-        """
-        The DLPack device of the array: (1, 0), host memory.
-        """
     def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> SOArray:
@@ -1534,6 +1549,9 @@ class SOArrayView:
         ...
     @typing.overload
     def __getitem__(self, arg0: numpy.ndarray[tuple[int, typing.Unpack[tuple[int, ...]]], typing.Any] | list[int] | list[builtins.bool]) -> SOArray:  # type: ignore[overload-overlap]
+        ...
+    @typing.overload
+    def __getitem__(self, arg0: Tavrel | TavrelRef | TavrelView | SOArray | SOArrayRef | SOArrayView) -> SOArray | SOArrayView:  # type: ignore[overload-overlap]
         ...
     @typing.overload
     def __getitem__(self, arg0: typing.SupportsIndex | types.EllipsisType | tuple[int | slice | types.EllipsisType | None, ...]) -> SOArrayView | builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -1599,9 +1617,7 @@ class SOArrayView:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __reduce__(self) -> tuple:
-        ...
-    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
+    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
@@ -1663,6 +1679,10 @@ class SOArrayView:
         """
         Position of the first minimum, as ndarray.argmin.
         """
+    @typing.overload
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: typing.Literal[True] = True) -> SOArray:
+        ...
+    @typing.overload
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> SOArray | SOArrayView:
         """
         Convert an Tavrel* to the specified data type.
@@ -1704,26 +1724,26 @@ class SOArrayView:
         One element as a Python value, as ndarray.item.
         """
     @typing.overload
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def max(self) -> typing.Any:
         ...
     @typing.overload
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
     @typing.overload
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def mean(self) -> typing.Any:
         ...
     @typing.overload
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
     @typing.overload
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def min(self) -> typing.Any:
         ...
     @typing.overload
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -1731,7 +1751,11 @@ class SOArrayView:
         """
         Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
         """
-    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    @typing.overload
+    def prod(self) -> typing.Any:
+        ...
+    @typing.overload
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
@@ -1751,15 +1775,19 @@ class SOArrayView:
         """
         Collapse and remove all axes of length 1.
         """
-    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    @typing.overload
+    def std(self) -> typing.Any:
+        ...
+    @typing.overload
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def sum(self) -> typing.Any:
         ...
     @typing.overload
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -1787,7 +1815,11 @@ class SOArrayView:
         """
         The View with the axes permuted (reversed when none are given), as ndarray.transpose.
         """
-    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    @typing.overload
+    def var(self) -> typing.Any:
+        ...
+    @typing.overload
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Variance over the given axes, as ndarray.var.
         """
@@ -1883,14 +1915,6 @@ class SOArrayRef:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
-        """
-        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
-        """
-    def __dlpack_device__(self) -> tuple[int, int]:
-        """
-        The DLPack device of the array: (1, 0), host memory.
-        """
     def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> SOArray:
@@ -1908,6 +1932,9 @@ class SOArrayRef:
         ...
     @typing.overload
     def __getitem__(self, arg0: numpy.ndarray[tuple[int, typing.Unpack[tuple[int, ...]]], typing.Any] | list[int] | list[builtins.bool]) -> SOArray:  # type: ignore[overload-overlap]
+        ...
+    @typing.overload
+    def __getitem__(self, arg0: Tavrel | TavrelRef | TavrelView | SOArray | SOArrayRef | SOArrayView) -> SOArray | SOArrayView:  # type: ignore[overload-overlap]
         ...
     @typing.overload
     def __getitem__(self, arg0: typing.SupportsIndex | types.EllipsisType | tuple[int | slice | types.EllipsisType | None, ...]) -> SOArrayView | builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -1982,9 +2009,7 @@ class SOArrayRef:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __reduce__(self) -> tuple:
-        ...
-    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
+    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
@@ -2046,6 +2071,10 @@ class SOArrayRef:
         """
         Position of the first minimum, as ndarray.argmin.
         """
+    @typing.overload
+    def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: typing.Literal[True] = True) -> SOArray:
+        ...
+    @typing.overload
     def astype(self, dtype: DType | numpy.dtype[typing.Any] | type | str, copy: builtins.bool = True) -> SOArray | SOArrayRef:
         """
         Convert an Tavrel* to the specified data type.
@@ -2087,26 +2116,26 @@ class SOArrayRef:
         One element as a Python value, as ndarray.item.
         """
     @typing.overload
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def max(self) -> typing.Any:
         ...
     @typing.overload
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
     @typing.overload
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def mean(self) -> typing.Any:
         ...
     @typing.overload
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
     @typing.overload
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def min(self) -> typing.Any:
         ...
     @typing.overload
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -2114,7 +2143,11 @@ class SOArrayRef:
         """
         Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
         """
-    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    @typing.overload
+    def prod(self) -> typing.Any:
+        ...
+    @typing.overload
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
@@ -2134,15 +2167,19 @@ class SOArrayRef:
         """
         Collapse and remove all axes of length 1.
         """
-    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    @typing.overload
+    def std(self) -> typing.Any:
+        ...
+    @typing.overload
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def sum(self) -> typing.Any:
         ...
     @typing.overload
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -2170,7 +2207,11 @@ class SOArrayRef:
         """
         The View with the axes permuted (reversed when none are given), as ndarray.transpose.
         """
-    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    @typing.overload
+    def var(self) -> typing.Any:
+        ...
+    @typing.overload
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Variance over the given axes, as ndarray.var.
         """
@@ -2266,14 +2307,6 @@ class SOArray:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
-        """
-        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
-        """
-    def __dlpack_device__(self) -> tuple[int, int]:
-        """
-        The DLPack device of the array: (1, 0), host memory.
-        """
     def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> SOArray:
@@ -2291,6 +2324,9 @@ class SOArray:
         ...
     @typing.overload
     def __getitem__(self, arg0: numpy.ndarray[tuple[int, typing.Unpack[tuple[int, ...]]], typing.Any] | list[int] | list[builtins.bool]) -> SOArray:  # type: ignore[overload-overlap]
+        ...
+    @typing.overload
+    def __getitem__(self, arg0: Tavrel | TavrelRef | TavrelView | SOArray | SOArrayRef | SOArrayView) -> SOArray | SOArrayView:  # type: ignore[overload-overlap]
         ...
     @typing.overload
     def __getitem__(self, arg0: typing.SupportsIndex | types.EllipsisType | tuple[int | slice | types.EllipsisType | None, ...]) -> SOArrayView | builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
@@ -2360,9 +2396,7 @@ class SOArray:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __reduce__(self) -> tuple:
-        ...
-    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
+    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
         ...
     def __repr__(self) -> str:
         ...
@@ -2467,26 +2501,26 @@ class SOArray:
         One element as a Python value, as ndarray.item.
         """
     @typing.overload
-    def max(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def max(self) -> typing.Any:
         ...
     @typing.overload
-    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def max(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Maximum of the elements over the given axes, as ndarray.max.
         """
     @typing.overload
-    def mean(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def mean(self) -> typing.Any:
         ...
     @typing.overload
-    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def mean(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Mean of the elements over the given axes, as ndarray.mean.
         """
     @typing.overload
-    def min(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def min(self) -> typing.Any:
         ...
     @typing.overload
-    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def min(self, axis: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Minimum of the elements over the given axes, as ndarray.min.
         """
@@ -2494,7 +2528,11 @@ class SOArray:
         """
         Positions of the non-zero elements, one int64 array per axis, as ndarray.nonzero.
         """
-    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    @typing.overload
+    def prod(self) -> typing.Any:
+        ...
+    @typing.overload
+    def prod(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Product of the elements over the given axes, as ndarray.prod.
         """
@@ -2514,15 +2552,19 @@ class SOArray:
         """
         Collapse and remove all axes of length 1.
         """
-    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    @typing.overload
+    def std(self) -> typing.Any:
+        ...
+    @typing.overload
+    def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Standard deviation over the given axes, as ndarray.std.
         """
     @typing.overload
-    def sum(self) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4:
+    def sum(self) -> typing.Any:
         ...
     @typing.overload
-    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    def sum(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Sum of the elements over the given axes, as ndarray.sum.
         """
@@ -2550,7 +2592,11 @@ class SOArray:
         """
         The View with the axes permuted (reversed when none are given), as ndarray.transpose.
         """
-    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
+    @typing.overload
+    def var(self) -> typing.Any:
+        ...
+    @typing.overload
+    def var(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> SOArray | typing.Any:
         """
         Variance over the given axes, as ndarray.var.
         """
@@ -2622,10 +2668,6 @@ class SOArray:
         ...
 class OperandTypeError(TypeError, ValueError):
     pass
-def _from_buffers(*args) -> typing.Any:
-    """
-    Rebuilds an array pickled as buffers (pickle protocol 5): a View or Ref over the buffers when they were handed out of band, an independent Owner when the pickle held their bytes.
-    """
 def get_num_threads() -> int:
     """
     The number of threads large operations use, the calling thread included.
