@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "argument_errors.hpp"
+#include "dask_dispatch.hpp"
 #include "dtype_members.hpp"
 #include "object/conversions.hpp"
 #include "object/layout.hpp"
@@ -162,4 +163,5 @@ PYBIND11_MODULE(_pytavrel, m) {
     register_operand_type_error(m);
     register_threads(m);
     route_module_argument_errors(m);
+    register_with_dask(m);
 }

@@ -11,7 +11,6 @@ import dask
 import dask.array as da
 import numpy as np
 import pytest
-from dask.array.dispatch import percentile_lookup
 
 import _pytavrel as tv
 from conftest import STRIDED_KEY, forms, frame_stacks, sample
@@ -88,15 +87,9 @@ def test_statistics_equal_numpys(statistic):
         np.testing.assert_allclose(result, statistic(expected.astype(np.float64)), rtol=1e-5, err_msg=label)
 
 
-@pytest.fixture
-def percentile_of_module_chunks():
-    # Dask looks a chunk's percentile up by its class and knows only ndarrays: the user registers the module's
-    # classes with NumPy's implementation, which reaches the chunks through NumPy's function protocol.
-    percentile_lookup.register(tuple(CLASSES), percentile_lookup.dispatch(np.ndarray))
-
-
-@pytest.mark.usefixtures("percentile_of_module_chunks")
 def test_percentile_equals_numpys():
+    # Dask looks a chunk's percentile up by its class: the module registers its classes with NumPy's
+    # implementation, which reaches the chunks through NumPy's function protocol.
     q = [0, 10, 50, 90, 100]
     for label, x, _, expected in frame_stacks(seed=30):
         row, expected_row = x[1, 2], expected[1, 2]
@@ -107,7 +100,6 @@ def test_percentile_equals_numpys():
                                       da.percentile(da.from_array(expected_row, chunks=3), q).compute(), err_msg=label)
 
 
-@pytest.mark.usefixtures("percentile_of_module_chunks")
 def test_percentile_of_all_frames_equals_numpys():
     _, x, _, expected = frame_stacks(seed=31)[0]
     d = da.from_array(x, chunks=CHUNKS)
@@ -164,3 +156,18 @@ def test_distributed_example_runs_on_two_worker_processes():
     assert "workers: 2 processes" in lines
     for result in ("mean frame", "maximum projection", "normalised frames"):
         assert f"{result} as NumPy: True" in lines, done.stdout
+
+
+@pytest.mark.parametrize("dask_first", [True, False])
+def test_classes_are_registered_with_dask_whichever_is_imported_first(dask_first):
+    imports = ["import dask.array as da", "import _pytavrel as tv"]
+    code = "\n".join(imports if dask_first else imports[::-1]) + """
+import numpy as np
+frames = [np.arange(12.0).reshape(3, 4) * (i + 1) for i in range(3)]
+d = da.from_array(tv.TavrelRef(frames), chunks=(1, 3, 2)).ravel().rechunk(-1)
+print(da.percentile(d, [10, 50]).compute().tolist(), np.percentile(np.stack(frames), [10, 50]).tolist())
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300)
+    assert out.returncode == 0, out.stderr[-2000:]
+    ours, numpys = out.stdout.strip().split("] [")
+    assert ours + "]" == "[" + numpys
