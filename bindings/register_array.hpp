@@ -59,9 +59,6 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     def_attribute_slot<Array>(cls, "dtype");
     def_attribute_slot<Array>(cls, "__numpy_dtype__");
     cls.def_property_readonly("is_contiguous", &Array::is_contiguous, "Check if the underlying data is contiguous");
-    cls.def(
-        "squeeze", [](SelfOf<Array> self) { return ObjectOf<View>{view_object(self->squeeze(), self.object)}; },
-        "Collapse and remove all axes of length 1.");
     // As NumPy's astype, copy=False hands back the array itself when it already has the type.
     using AstypeResult =
         std::conditional_t<std::is_same_v<Array, Owner>, ObjectOf<Owner>, ObjectOfEither<Owner, Array>>;
