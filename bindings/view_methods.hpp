@@ -167,22 +167,6 @@ void register_view_methods(Class& cls) {
         "The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new "
         "read-only Owner when the diagonal steps through the gathered axis and another at once).");
     cls.def(
-        "squeeze",
-        [](SelfOf<Array> self, const py::object& axis) {
-            const Array& a = *self;
-            if (axis.is_none()) return ObjectOf<View>{view_object(a.squeeze(), self.object)};
-            py::list key;
-            for (std::int64_t k = 0; k < a.ndim(); ++k) key.append(py::slice(py::none(), py::none(), py::none()));
-            for (const std::int64_t k : axis_tuple(axis, a.ndim())) {
-                if (a.shape[k] != 1)
-                    throw py::value_error("cannot select an axis to squeeze out which has size not equal to one");
-                key[k] = py::int_(0);
-            }
-            return ObjectOf<View>{basic_view(a, self.object, py::tuple(key))};
-        },
-        py::arg("axis") = py::none(), "The View without the axes of length 1 (all, or those axis names), as "
-        "ndarray.squeeze.");
-    cls.def(
         "reshape",
         [](SelfOf<Array> self, const py::args& shape, const std::string& order, const py::object& copy) {
             const Array& a = *self;

@@ -544,6 +544,10 @@ class TavrelView:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> TavrelView | Tavrel:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -600,9 +604,9 @@ class TavrelView:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> TavrelView:
+    def squeeze(self, axis: typing.Any = None) -> TavrelView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
@@ -913,6 +917,10 @@ class TavrelRef:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> TavrelView | Tavrel:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -969,9 +977,9 @@ class TavrelRef:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> TavrelView:
+    def squeeze(self, axis: typing.Any = None) -> TavrelView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
@@ -1279,6 +1287,10 @@ class Tavrel:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> TavrelView | Tavrel:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -1335,9 +1347,9 @@ class Tavrel:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> TavrelView:
+    def squeeze(self, axis: typing.Any = None) -> TavrelView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | Tavrel:
         """
@@ -1639,6 +1651,10 @@ class SOArrayView:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> SOArrayView | SOArray:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -1695,9 +1711,9 @@ class SOArrayView:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> SOArrayView:
+    def squeeze(self, axis: typing.Any = None) -> SOArrayView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
@@ -2008,6 +2024,10 @@ class SOArrayRef:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> SOArrayView | SOArray:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -2064,9 +2084,9 @@ class SOArrayRef:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> SOArrayView:
+    def squeeze(self, axis: typing.Any = None) -> SOArrayView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
@@ -2374,6 +2394,10 @@ class SOArray:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> SOArrayView | SOArray:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -2430,9 +2454,9 @@ class SOArray:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> SOArrayView:
+    def squeeze(self, axis: typing.Any = None) -> SOArrayView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     def std(self, axis: typing.Any = None, dtype: typing.Any = None, out: typing.Any = None, ddof: typing.Any = 0, keepdims: typing.Any = False, **kwargs) -> builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4 | SOArray:
         """
