@@ -13,6 +13,7 @@
 #include "numpy_interop.hpp"
 #include "operators.hpp"
 #include "reductions.hpp"
+#include "view_functions.hpp"
 
 namespace pytavrel {
 
@@ -400,7 +401,8 @@ std::optional<const char*> method_of_function(std::string_view name) {
         {"std", "std"}, {"var", "var"}, {"prod", "prod"}, {"any", "any"}, {"all", "all"},
         {"argmin", "argmin"}, {"argmax", "argmax"}, {"cumsum", "cumsum"}, {"cumprod", "cumprod"},
         {"clip", "clip"}, {"round", "round"}, {"around", "round"}, {"nonzero", "nonzero"},
-        {"transpose", "transpose"}, {"swapaxes", "swapaxes"}, {"reshape", "reshape"}, {"ravel", "ravel"}};
+        {"transpose", "transpose"}, {"swapaxes", "swapaxes"}, {"reshape", "reshape"}, {"ravel", "ravel"},
+        {"squeeze", "squeeze"}, {"diagonal", "diagonal"}};
     for (const auto& [function, method] : methods)
         if (function == name) return method;
     return std::nullopt;
@@ -414,19 +416,6 @@ bool reads_only_shape_and_dtype(std::string_view name) {
     return false;
 }
 
-py::object stand_in_deep(py::handle obj) {
-    if (is_module_array(obj)) {
-        const py::object shape = obj.attr("shape");
-        return numpy().attr("broadcast_to")(numpy().attr("empty")(py::tuple(), dtype_of(obj)), shape);
-    }
-    if (PyList_CheckExact(obj.ptr()) || PyTuple_CheckExact(obj.ptr())) {
-        py::list items;
-        for (const py::handle item : obj) items.append(stand_in_deep(item));
-        if (PyList_CheckExact(obj.ptr())) return std::move(items);
-        return py::tuple(items);
-    }
-    return py::reinterpret_borrow<py::object>(obj);
-}
 
 py::object call_method(const py::tuple& args, const py::dict& kwargs, const char* method) {
     // numpy.transpose(a, axes=...) and numpy.reshape(a, shape=...) may name the
@@ -642,12 +631,27 @@ py::object write_selected(const py::object& func, const SelectiveWriter& writer,
 
 }  // namespace
 
+py::object stand_in_deep(py::handle obj) {
+    if (is_module_array(obj)) {
+        const py::object shape = obj.attr("shape");
+        return numpy().attr("broadcast_to")(numpy().attr("empty")(py::tuple(), dtype_of(obj)), shape);
+    }
+    if (PyList_CheckExact(obj.ptr()) || PyTuple_CheckExact(obj.ptr())) {
+        py::list items;
+        for (const py::handle item : obj) items.append(stand_in_deep(item));
+        if (PyList_CheckExact(obj.ptr())) return std::move(items);
+        return py::tuple(items);
+    }
+    return py::reinterpret_borrow<py::object>(obj);
+}
+
 py::object array_function(const py::object& func, const py::object& /*types*/, const py::tuple& args,
                           const py::dict& kwargs) {
     const py::object name_object = py::getattr(func, "__name__", py::none());
     const std::string name = name_object.is_none() ? std::string() : name_object.cast<std::string>();
     const py::module_ np = numpy();
     const bool numpy_function = !name.empty() && py::hasattr(np, name.c_str()) && py::object(np.attr(name.c_str())).is(func);
+    if (auto viewed = view_function(func, args, kwargs)) return *viewed;
     if (numpy_function && args.size() >= 1) {
         const bool part = (name == "real" || name == "imag") && args.size() == 1 && kwargs.empty();
         if (const auto method = part ? std::optional<const char*>(name.c_str()) : method_of_function(name))
@@ -668,6 +672,9 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
             for (const auto& [key, value] : kwargs) stand_in_kwargs[key] = stand_in_deep(value);
             return func(*stand_in_deep(args), **stand_in_kwargs);
         }
+        // numpy.where(condition) is numpy.nonzero(condition), to the classes of its results.
+        if (name == "where" && args.size() == 1 && kwargs.empty() && is_module_array(args[0]))
+            return call_method(args, kwargs, "nonzero");
         if (name == "copyto") return copy_to(func, args, kwargs);
         if (name == "stack" || name == "concatenate")
             if (auto joined = join(name, args, kwargs)) return *joined;

@@ -17,6 +17,11 @@ namespace py = pybind11;
 // A new ndarray with the elements of obj when obj is an array of this module, else obj.
 py::object exported_if_module_array(const py::handle& obj);
 
+// For an array of the module (inside lists and tuples too), an ndarray of
+// the same shape and dtype that addresses a single element; obj otherwise.
+// Functions that read only shapes and dtypes run on it.
+py::object stand_in_deep(py::handle obj);
+
 py::object array_ufunc(const py::object& ufunc, const std::string& method, const py::args& args,
                        const py::kwargs& kwargs);
 

@@ -61,8 +61,21 @@ void register_common_array_methods(PyArrayClass<Array>& cls) {
     def_attribute_slot<Array>(cls, "__numpy_dtype__");
     cls.def_property_readonly("is_contiguous", &Array::is_contiguous, "Check if the underlying data is contiguous");
     cls.def(
-        "squeeze", [](SelfOf<Array> self) { return ObjectOf<View>{view_object(self->squeeze(), self.object)}; },
-        "Collapse and remove all axes of length 1.");
+        "squeeze",
+        [](SelfOf<Array> self, const py::object& axis) {
+            const Array& a = *self;
+            if (axis.is_none()) return ObjectOf<View>{view_object(a.squeeze(), self.object)};
+            py::list key;
+            for (std::int64_t k = 0; k < a.ndim(); ++k) key.append(py::slice(py::none(), py::none(), py::none()));
+            for (const std::int64_t k : axis_tuple(axis, a.ndim())) {
+                if (a.shape[k] != 1)
+                    throw py::value_error("cannot select an axis to squeeze out which has size not equal to one");
+                key[k] = py::int_(0);
+            }
+            return ObjectOf<View>{basic_view(a, self.object, py::tuple(key))};
+        },
+        py::arg("axis") = py::none(),
+        "Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.");
     // As NumPy's astype, copy=False hands back the array itself when it already has the type.
     using AstypeResult =
         std::conditional_t<std::is_same_v<Array, Owner>, ObjectOf<Owner>, ObjectOfEither<Owner, Array>>;

@@ -37,6 +37,14 @@ void transpose_order(const py::args& args, std::int64_t ndim, std::int64_t* orde
     }
 }
 
+std::vector<std::int64_t> axis_tuple(const py::handle& axis, std::int64_t ndim, const char* argument) {
+    const py::object normalize = py::module_::import("numpy.lib.array_utils").attr("normalize_axis_tuple");
+    std::vector<std::int64_t> axes;
+    for (const py::handle k : normalize(axis, ndim, argument ? py::object(py::str(argument)) : py::object(py::none())))
+        axes.push_back(k.cast<std::int64_t>());
+    return axes;
+}
+
 std::int64_t reshape_sizes(const py::args& args, std::int64_t size, std::int64_t* sizes) {
     const py::tuple given = entries_of(args);
     const auto ndim = static_cast<std::int64_t>(given.size());

@@ -1,5 +1,6 @@
 // The ndarray methods that return Views of an array's own elements, with
-// NumPy's signatures: T, transpose, swapaxes, real, imag, reshape and ravel.
+// NumPy's signatures: T, transpose, swapaxes, real, imag, reshape, ravel and
+// diagonal.
 // The Views keep the array's memory alive as indexing's Views do; reshape and
 // ravel return a new Owner where no View can hold the result, as NumPy copies.
 #pragma once
@@ -7,8 +8,10 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <vector>
 
 #include "array_methods.hpp"
+#include "index_key.hpp"
 #include "indexing.hpp"
 #include "object/layout.hpp"
 #include "reductions.hpp"
@@ -25,6 +28,68 @@ void transpose_order(const py::args& args, std::int64_t ndim, std::int64_t* orde
 // The sizes reshape(*shape) names for an array of `size` elements: one entry
 // may be negative and stands for what the others leave. Returns the count.
 std::int64_t reshape_sizes(const py::args& args, std::int64_t size, std::int64_t* sizes);
+
+// The View a key of basic entries (integers, slices, None, Ellipsis) selects
+// from a, anchored on self; a View even when it has no axes.
+template <class Array>
+py::object basic_view(const Array& a, py::handle self, const py::handle& key) {
+    ParsedKey parsed;
+    parse_key(a.ndim(), key, parsed);
+    tavrel::Selection<typename Array::View> selected;
+    tavrel::select(a.as_view(), parsed.key, selected);
+    return view_object(std::move(selected.view), self);
+}
+
+// The View of view's elements whose axes step together through its axes as
+// advanced_together describes, read-only when read_only is. Where the
+// gathered axis would step together with another, no View can say it: the
+// elements are then a new read-only Owner (the functions that ask this give
+// read-only views in NumPy).
+template <class View>
+py::object stepped_together(const View& view, py::handle parent, const std::int64_t* extents,
+                            const std::uint32_t* advances, std::int64_t ndim, bool read_only) {
+    if (auto together = view.advanced_together(extents, advances, ndim)) {
+        together->read_only = together->read_only || read_only;
+        return view_object(std::move(*together), parent);
+    }
+    const auto dense = view.copy();
+    auto copied = dense.as_view().advanced_together(extents, advances, ndim)->copy();
+    copied.read_only = true;
+    return new_instance(std::move(copied));
+}
+
+// a.diagonal(offset, axis1, axis2) as NumPy's: the axes other than the two,
+// then the diagonal, read-only.
+template <class Array>
+py::object diagonal_of(const Array& a, py::handle self, const py::object& offset, const py::object& axis1,
+                       const py::object& axis2) {
+    const std::int64_t ndim = a.ndim();
+    if (ndim < 2) throw py::value_error("diag requires an array of at least two dimensions");
+    const std::int64_t first = axis_argument(axis1, ndim, "axis1");
+    const std::int64_t second = axis_argument(axis2, ndim, "axis2");
+    if (first == second) throw py::value_error("axis1 and axis2 cannot be the same");
+    const std::int64_t shift = index_argument(offset, "offset");
+    // The diagonal starts shift positions along axis2 (or -shift along axis1).
+    py::list key;
+    for (std::int64_t k = 0; k < ndim; ++k) key.append(py::slice(py::none(), py::none(), py::none()));
+    const std::int64_t start = shift > 0 ? std::min(shift, a.shape[second])
+                                         : (shift < -a.shape[first] ? a.shape[first] : -shift);
+    key[shift > 0 ? second : first] = py::slice(py::int_(start), py::none(), py::none());
+    const py::object shifted = basic_view(a, self, py::tuple(key));
+    const auto& start_view = record_of<typename Array::View>(shifted);
+    std::int64_t extents[tavrel::kMaxAxes];
+    std::uint32_t advances[tavrel::kMaxAxes];
+    std::int64_t r = 0;
+    for (std::int64_t k = 0; k < ndim; ++k)
+        if (k != first && k != second) extents[r] = a.shape[k], advances[r++] = 1u << k;
+    extents[r] = std::min(start_view.shape[first], start_view.shape[second]);
+    advances[r] = (1u << first) | (1u << second);
+    return stepped_together(start_view, shifted, extents, advances, ndim - 1, true);
+}
+
+// The axes `axis` names among ndim axes (an integer or a sequence of them),
+// checked as NumPy's normalize_axis_tuple checks them.
+std::vector<std::int64_t> axis_tuple(const py::handle& axis, std::int64_t ndim, const char* argument = nullptr);
 
 template <class Array, class Class>
 void register_view_methods(Class& cls) {
@@ -93,6 +158,14 @@ void register_view_methods(Class& cls) {
         "imag", [part](SelfOf<Array> self) { return ObjectOfEither<View, Owner>{part(self, true)}; },
         [set_part](SelfOf<Array> self, const py::object& value) { set_part(self, value, true); },
         "The imaginary parts of the elements, as ndarray.imag.");
+    cls.def(
+        "diagonal",
+        [](SelfOf<Array> self, const py::object& offset, const py::object& axis1, const py::object& axis2) {
+            return ObjectOfEither<View, Owner>{diagonal_of(*self.record, self.object, offset, axis1, axis2)};
+        },
+        py::arg("offset") = 0, py::arg("axis1") = 0, py::arg("axis2") = 1,
+        "The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new "
+        "read-only Owner when the diagonal steps through the gathered axis and another at once).");
     cls.def(
         "reshape",
         [](SelfOf<Array> self, const py::args& shape, const std::string& order, const py::object& copy) {

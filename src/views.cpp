@@ -143,6 +143,85 @@ std::optional<typename ArrayImpl<L, S>::View> ArrayImpl<L, S>::raveled() const
 }
 
 template <class L, class S>
+std::optional<typename ArrayImpl<L, S>::View> ArrayImpl<L, S>::advanced_together(const std::int64_t* extents,
+                                                                                  const std::uint32_t* advances,
+                                                                                  std::int64_t ndim) const
+    requires is_view
+{
+    if (ndim > kMaxAxes)
+        throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
+                                    std::to_string(ndim));
+    std::int64_t size = 1;
+    bool too_big = false;
+    std::uint32_t advanced = 0;
+    for (std::int64_t r = 0; r < ndim; ++r) {
+        if (extents[r] < 0) throw std::invalid_argument("negative extent");
+        too_big = too_big || __builtin_mul_overflow(size, extents[r], &size);
+        advanced |= advances[r];
+    }
+    if (size != 0 && too_big) throw std::invalid_argument("array is too big");
+    // Where the last element of the result lies along each axis of the array:
+    // within the axis, or nothing is addressed at all.
+    for (std::int64_t s = 0; s < this->ndim(); ++s) {
+        if (!(advanced >> s & 1u)) throw std::invalid_argument("every axis must be advanced by a result axis");
+        std::int64_t last = 0;
+        for (std::int64_t r = 0; r < ndim; ++r)
+            if ((advances[r] >> s & 1u) && __builtin_add_overflow(last, extents[r] - 1, &last))
+                throw std::invalid_argument("a result axis steps past the end of the array");
+        if (size != 0 && this->shape[s] != 1 && last >= this->shape[s])
+            throw std::invalid_argument("a result axis steps past the end of the array");
+    }
+    View out = this->as_view();
+    std::int64_t offsets = 0;
+    if constexpr (std::is_same_v<L, TavrelOffsetsPolicy>) {
+        for (std::int64_t s = 0; s < this->ndim(); ++s)
+            if (s != this->buffer_axis) offsets += this->axis_offsets[s];
+        if (this->buffer_axis >= 0) offsets += this->post_offset;
+        out.post_offset = 0;
+    }
+    out.axis_offsets.fill(L::direct_offset);
+    out.buffer_axis = -1;
+    out.ndim_ = ndim;
+    const std::int64_t gathered = this->buffer_axis;
+    bool steps_directly[kMaxAxes] = {};
+    for (std::int64_t r = 0; r < ndim; ++r) {
+        out.shape[r] = extents[r];
+        out.strides[r] = 0;
+        for (std::int64_t s = 0; s < this->ndim(); ++s) {
+            // An axis of one element never steps.
+            if (!(advances[r] >> s & 1u) || s == gathered || this->shape[s] <= 1) continue;
+            if (__builtin_add_overflow(out.strides[r], this->strides[s], &out.strides[r]))
+                throw std::invalid_argument("the steps of a result axis overflow");
+            steps_directly[r] = extents[r] > 1;
+        }
+    }
+    if (gathered >= 0) {
+        // The table is read once per element, by one result axis: the one that
+        // steps through the gathered axis, which then steps through nothing
+        // else; when none does, one that reads the first entry and needs no
+        // direct step.
+        std::int64_t carrier = -1;
+        bool carrier_steps = false;
+        for (std::int64_t r = 0; r < ndim; ++r) {
+            if (!(advances[r] >> gathered & 1u)) continue;
+            if (extents[r] > 1 && this->shape[gathered] > 1) {
+                if (steps_directly[r] || carrier_steps) return std::nullopt;
+                carrier = r;
+                carrier_steps = true;
+            } else if (carrier < 0 && !steps_directly[r]) {
+                carrier = r;
+            }
+        }
+        if (carrier < 0) return std::nullopt;
+        out.buffer_axis = carrier;
+        out.strides[carrier] = carrier_steps ? this->strides[gathered] : 0;
+        out.axis_offsets[carrier] = this->axis_offsets[gathered];
+    }
+    out.add_element_offset(out.data, offsets);
+    return out;
+}
+
+template <class L, class S>
 typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::imaginary_zeros() const
     requires is_view
 {
@@ -158,6 +237,8 @@ typename ArrayImpl<L, S>::Owner ArrayImpl<L, S>::imaginary_zeros() const
     template std::optional<ArrayImpl<L, ViewPolicy>> ArrayImpl<L, ViewPolicy>::reshaped(const std::int64_t*, \
                                                                                        std::int64_t) const; \
     template std::optional<ArrayImpl<L, ViewPolicy>> ArrayImpl<L, ViewPolicy>::raveled() const;                \
+    template std::optional<ArrayImpl<L, ViewPolicy>> ArrayImpl<L, ViewPolicy>::advanced_together(             \
+        const std::int64_t*, const std::uint32_t*, std::int64_t) const;                                       \
     template ArrayImpl<L, OwnerPolicy> ArrayImpl<L, ViewPolicy>::imaginary_zeros() const;
 TAVREL_INSTANTIATE_VIEW(TavrelOffsetsPolicy)
 TAVREL_INSTANTIATE_VIEW(SOArrayPolicy)

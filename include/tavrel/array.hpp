@@ -358,6 +358,17 @@ public:
     // The elements as one axis when they lie one after another in row-major
     // order (NumPy's ravel gives a View exactly then); none otherwise.
     std::optional<View> raveled() const requires is_view;
+    // A View whose axis k, of extent extents[k], steps together through the
+    // axes of the array named by the bits of advances[k] (bit s for axis s),
+    // from the array's first element: a diagonal steps through two axes at
+    // once, a broadcast axis through none, a window's axis through the same
+    // axis as its outer one. An axis of extent 1 never steps, so any number
+    // of result axes may repeat it. Each axis of the array of more than one
+    // element must be advanced by some result axis, and never past its end
+    // (invalid_argument otherwise). None when the gathered axis would have to
+    // step together with another axis, which its table cannot express.
+    std::optional<View> advanced_together(const std::int64_t* extents, const std::uint32_t* advances,
+                                          std::int64_t ndim) const requires is_view;
     // New read-only zeros of the array's shape and type: the imaginary part of
     // real elements as NumPy gives it.
     Owner imaginary_zeros() const requires is_view;

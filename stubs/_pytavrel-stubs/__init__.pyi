@@ -551,6 +551,10 @@ class TavrelView:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> TavrelView | Tavrel:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -611,9 +615,9 @@ class TavrelView:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> TavrelView:
+    def squeeze(self, axis: typing.Any = None) -> TavrelView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     @typing.overload
     def std(self) -> typing.Any:
@@ -943,6 +947,10 @@ class TavrelRef:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> TavrelView | Tavrel:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -1003,9 +1011,9 @@ class TavrelRef:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> TavrelView:
+    def squeeze(self, axis: typing.Any = None) -> TavrelView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     @typing.overload
     def std(self) -> typing.Any:
@@ -1328,6 +1336,10 @@ class Tavrel:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> TavrelView | Tavrel:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -1388,9 +1400,9 @@ class Tavrel:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> TavrelView:
+    def squeeze(self, axis: typing.Any = None) -> TavrelView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     @typing.overload
     def std(self) -> typing.Any:
@@ -1711,6 +1723,10 @@ class SOArrayView:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> SOArrayView | SOArray:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -1771,9 +1787,9 @@ class SOArrayView:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> SOArrayView:
+    def squeeze(self, axis: typing.Any = None) -> SOArrayView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     @typing.overload
     def std(self) -> typing.Any:
@@ -2103,6 +2119,10 @@ class SOArrayRef:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> SOArrayView | SOArray:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -2163,9 +2183,9 @@ class SOArrayRef:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> SOArrayView:
+    def squeeze(self, axis: typing.Any = None) -> SOArrayView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     @typing.overload
     def std(self) -> typing.Any:
@@ -2488,6 +2508,10 @@ class SOArray:
         """
         Cumulative sum along an axis, as ndarray.cumsum.
         """
+    def diagonal(self, offset: typing.Any = 0, axis1: typing.Any = 0, axis2: typing.Any = 1) -> SOArrayView | SOArray:
+        """
+        The read-only View of a diagonal, as ndarray.diagonal: the other axes first, then the diagonal (a new read-only Owner when the diagonal steps through the gathered axis and another at once).
+        """
     def fill(self, arg0: builtins.bool | str | int | float | complex | Float2 | Float3 | Float4 | Double2 | Double3 | Double4) -> None:
         """
         Broadcast a scalar value into an array.
@@ -2548,9 +2572,9 @@ class SOArray:
         """
         The elements rounded to the given number of decimals, as ndarray.round.
         """
-    def squeeze(self) -> SOArrayView:
+    def squeeze(self, axis: typing.Any = None) -> SOArrayView:
         """
-        Collapse and remove all axes of length 1.
+        Collapse and remove all axes of length 1. With axis, only the axes it names, each of length 1.
         """
     @typing.overload
     def std(self) -> typing.Any:
