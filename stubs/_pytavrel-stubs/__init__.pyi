@@ -372,6 +372,14 @@ class TavrelView:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> Tavrel:
@@ -457,7 +465,9 @@ class TavrelView:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -759,6 +769,14 @@ class TavrelRef:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> Tavrel:
@@ -853,7 +871,9 @@ class TavrelRef:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -1155,6 +1175,14 @@ class Tavrel:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> Tavrel:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> Tavrel:
@@ -1244,7 +1272,9 @@ class Tavrel:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[Tavrel, Tavrel]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -1544,6 +1574,14 @@ class SOArrayView:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> SOArray:
@@ -1629,7 +1667,9 @@ class SOArrayView:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -1931,6 +1971,14 @@ class SOArrayRef:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> SOArray:
@@ -2025,7 +2073,9 @@ class SOArrayRef:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -2327,6 +2377,14 @@ class SOArray:
         ...
     def __divmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
+    def __dlpack__(self, *, stream: typing.Any = None, max_version: typing.Any = None, dl_device: typing.Any = None, copy: typing.Any = None) -> typing.Any:
+        """
+        A DLPack capsule over the array's memory, which must lie in one block (copy=True exports a copy).
+        """
+    def __dlpack_device__(self) -> tuple[int, int]:
+        """
+        The DLPack device of the array: (1, 0), host memory.
+        """
     def __eq__(self, arg0: typing.Any) -> SOArray:  # type: ignore[override]
         ...
     def __floordiv__(self, arg0: typing.Any) -> SOArray:
@@ -2416,7 +2474,9 @@ class SOArray:
         ...
     def __rdivmod__(self, arg0: typing.Any) -> tuple[SOArray, SOArray]:
         ...
-    def __reduce__(self) -> tuple[typing.Any, tuple, tuple]:
+    def __reduce__(self) -> tuple:
+        ...
+    def __reduce_ex__(self, protocol: typing.SupportsInt | typing.SupportsIndex) -> typing.Any:
         ...
     def __repr__(self) -> str:
         ...
@@ -2692,6 +2752,10 @@ class SOArray:
         ...
 class OperandTypeError(TypeError, ValueError):
     pass
+def _from_buffers(*args) -> typing.Any:
+    """
+    Rebuilds an array pickled as buffers (pickle protocol 5): a View or Ref over the buffers when they were handed out of band, an independent Owner when the pickle held their bytes.
+    """
 def get_num_threads() -> int:
     """
     The number of threads large operations use, the calling thread included.
