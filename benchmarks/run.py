@@ -81,6 +81,7 @@ TARGETS = {
     "cumsum() f64 1e6": 1.2,
     "cumsum() 2x500x1000 f64": 1.2,
     "cumsum(axis=1) 20x5000x10 f64": 1.2,
+    "ax.hist(x[0].ravel()) 480x640 f32": 1.2,
 }
 
 
@@ -221,6 +222,24 @@ def scan_cases():
     yield "cumsum(axis=1) 20x5000x10 f64", lambda: a_tall.cumsum(axis=1), lambda: tall.cumsum(axis=1), 2 * tall.nbytes
 
 
+def hand_off_cases():
+    # matplotlib takes an array through to_numpy() as one dataset, as it takes an ndarray.
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    frames = [np.random.default_rng(4).random((480, 640), dtype=np.float32) for _ in range(4)]
+    ref = tv.TavrelRef(frames)
+    _, axes = plt.subplots()
+
+    def hist(values):
+        axes.hist(values, bins=64)
+        axes.cla()
+
+    yield "ax.hist(x[0].ravel()) 480x640 f32", lambda: hist(ref[0].ravel()), lambda: hist(frames[0].ravel()), 0
+
+
 def cases():
     rng = np.random.default_rng(0)
     frames = [rng.random((512, 512), dtype=np.float32) for _ in range(10)]
@@ -335,6 +354,7 @@ def cases():
     yield from sixty_frame_cases()
     yield from mask_cases()
     yield from scan_cases()
+    yield from hand_off_cases()
 
 
 def duration(seconds):
