@@ -48,17 +48,22 @@ py::object owner_class_of(py::handle obj) {
 
 void assign_all(py::handle target, py::handle source) { target.attr("__setitem__")(py::ellipsis(), source); }
 
-// Arrays of the module exported, inside lists and tuples too.
-py::object exported_deep(py::handle obj) {
-    if (is_module_array(obj)) return exported_if_module_array(obj);
+// obj with each array of the module replaced by replace(array), inside lists
+// and tuples too.
+template <class Replace>
+py::object with_module_arrays_replaced(py::handle obj, const Replace& replace) {
+    if (is_module_array(obj)) return replace(obj);
     if (PyList_CheckExact(obj.ptr()) || PyTuple_CheckExact(obj.ptr())) {
         py::list items;
-        for (const py::handle item : obj) items.append(exported_deep(item));
-        if (PyList_CheckExact(obj.ptr())) return std::move(items);
+        for (const py::handle item : obj) items.append(with_module_arrays_replaced(item, replace));
+        if (PyList_CheckExact(obj.ptr())) return items;
         return py::tuple(items);
     }
     return py::reinterpret_borrow<py::object>(obj);
 }
+
+// Arrays of the module exported, inside lists and tuples too.
+py::object exported_deep(py::handle obj) { return with_module_arrays_replaced(obj, exported_if_module_array); }
 
 // Outputs that are arrays of the module: NumPy writes into an exported copy of
 // each (holding its current values, which a where= mask keeps), and the copy is
@@ -632,17 +637,9 @@ py::object write_selected(const py::object& func, const SelectiveWriter& writer,
 }  // namespace
 
 py::object stand_in_deep(py::handle obj) {
-    if (is_module_array(obj)) {
-        const py::object shape = obj.attr("shape");
-        return numpy().attr("broadcast_to")(numpy().attr("empty")(py::tuple(), dtype_of(obj)), shape);
-    }
-    if (PyList_CheckExact(obj.ptr()) || PyTuple_CheckExact(obj.ptr())) {
-        py::list items;
-        for (const py::handle item : obj) items.append(stand_in_deep(item));
-        if (PyList_CheckExact(obj.ptr())) return std::move(items);
-        return py::tuple(items);
-    }
-    return py::reinterpret_borrow<py::object>(obj);
+    return with_module_arrays_replaced(obj, [](py::handle array) -> py::object {
+        return numpy().attr("broadcast_to")(numpy().attr("empty")(py::tuple(), dtype_of(array)), array.attr("shape"));
+    });
 }
 
 py::object array_function(const py::object& func, const py::object& /*types*/, const py::tuple& args,

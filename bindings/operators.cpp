@@ -376,32 +376,6 @@ UfuncOverride ufunc_override_of(py::handle obj) {
     return method.ptr() == ndarray_method ? UfuncOverride::none : UfuncOverride::overrides;
 }
 
-const char* ufunc_name_of(BinOp op) {
-    switch (op) {
-        case BinOp::add: return "add";
-        case BinOp::sub: return "subtract";
-        case BinOp::mul: return "multiply";
-        case BinOp::div: return "divide";
-        case BinOp::eq: return "equal";
-        case BinOp::ne: return "not_equal";
-        case BinOp::lt: return "less";
-        case BinOp::le: return "less_equal";
-        case BinOp::gt: return "greater";
-        case BinOp::ge: return "greater_equal";
-        case BinOp::logical_and: return "logical_and";
-        case BinOp::logical_or: return "logical_or";
-        case BinOp::bit_and: return "bitwise_and";
-        case BinOp::bit_or: return "bitwise_or";
-        case BinOp::floor_div: return "floor_divide";
-        case BinOp::mod: return "remainder";
-        case BinOp::pow: return "power";
-        case BinOp::bit_xor: return "bitwise_xor";
-        case BinOp::lshift: return "left_shift";
-        case BinOp::rshift: return "right_shift";
-    }
-    throw std::logic_error("unknown operation");
-}
-
 py::object overridden_operator(py::handle self, py::handle other, const char* ufunc, UfuncOverride override,
                                bool reflected, bool inplace) {
     if (override == UfuncOverride::opts_out && !reflected && !inplace)

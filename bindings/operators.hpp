@@ -34,9 +34,6 @@ enum class UfuncOverride { none, overrides, opts_out };
 // operators compute with each other.
 UfuncOverride ufunc_override_of(py::handle obj);
 
-// NumPy's ufunc of the operation op ("add" for add, ...).
-const char* ufunc_name_of(tavrel::BinOp op);
-
 // self op other (other op self when reflected, self op= other when inplace)
 // where other's class overrides __array_ufunc__, as NumPy's operators compute
 // it: NotImplemented for a forward operator whose operand opts out of ufuncs,
@@ -108,7 +105,7 @@ template <class Array>
 py::object binary_result(const Array& self, py::handle self_object, py::handle other, const OtherOperand& operand,
                          bool reflected) {
     if (operand.override != UfuncOverride::none)
-        return overridden_operator(self_object, other, ufunc_name_of(operand.op), operand.override, reflected, false);
+        return overridden_operator(self_object, other, tavrel::ufunc_name(operand.op), operand.override, reflected, false);
     if (!operand.taken) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     if (operand.array) return new_instance(self.binary(operand.op, *operand.array, reflected));
     return new_instance(self.binary(operand.op, operand.value, reflected));
@@ -183,7 +180,7 @@ py::object inplace_operator(Array& self, py::handle self_object, py::handle othe
     OtherOperand operand;
     classify_operand(other, self.dtype(), op, false, operand);
     if (operand.override != UfuncOverride::none)
-        return overridden_operator(self_object, other, ufunc_name_of(op), operand.override, false, true);
+        return overridden_operator(self_object, other, tavrel::ufunc_name(op), operand.override, false, true);
     if (!operand.taken) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     if (operand.array) self.inplace(operand.op, *operand.array);
     else self.inplace(operand.op, operand.value);

@@ -120,9 +120,7 @@ std::int64_t result_shape(const Positions& index, const Operand& op, std::int64_
         else kept[nkept++] = op.shape[k];
     }
     const std::int64_t ndim = nkept + index.ndim;
-    if (ndim > kMaxAxes)
-        throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
-                                    std::to_string(ndim));
+    engine::check_axis_count(ndim);
     std::int64_t n = 0;
     for (std::int64_t k = 0; k < index.result_axis; ++k) shape[n++] = kept[k];
     for (std::int64_t k = 0; k < index.ndim; ++k) shape[n++] = index.shape[k];

@@ -16,10 +16,8 @@
 #include "traversal.hpp"
 
 namespace tavrel {
-namespace engine {
-namespace {
 
-const char* op_name(BinOp op) {
+const char* ufunc_name(BinOp op) {
     switch (op) {
         case BinOp::add: return "add";
         case BinOp::sub: return "subtract";
@@ -45,6 +43,9 @@ const char* op_name(BinOp op) {
     return "?";
 }
 
+namespace engine {
+namespace {
+
 bool is_comparison(BinOp op) { return op >= BinOp::eq && op <= BinOp::ge; }
 bool is_arithmetic(BinOp op) {
     return op <= BinOp::div || op == BinOp::floor_div || op == BinOp::mod || op == BinOp::pow;
@@ -66,7 +67,7 @@ BinOp mirrored(BinOp op) {
         throw operand_type_error(
             "numpy boolean subtract, the `-` operator, is not supported, use the bitwise_xor, the `^` operator, "
             "or the logical_xor function instead.");
-    const std::string message = std::string("operation '") + op_name(op) + "' is not supported for element types " +
+    const std::string message = std::string("operation '") + ufunc_name(op) + "' is not supported for element types " +
                                 to_string(a) + " and " + to_string(b);
     if (is_numeric(a) && is_numeric(b)) throw operand_type_error(message);
     throw type_error(message);
@@ -299,7 +300,7 @@ bool stream_result(const Operand& out) { return worth_streaming(out.size() * ite
 
 void check_output_cast(BinOp op, DType result, DType target) {
     if (!can_cast_same_kind(result, target))
-        throw operand_type_error(std::string("Cannot cast ufunc '") + op_name(op) + "' output from dtype('" +
+        throw operand_type_error(std::string("Cannot cast ufunc '") + ufunc_name(op) + "' output from dtype('" +
                          to_string(result) + "') to dtype('" + to_string(target) + "') with casting rule 'same_kind'");
 }
 

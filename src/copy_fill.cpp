@@ -128,9 +128,7 @@ DenseCopy dense_copy(const Operand& op, DType type) {
 
 template <class Layout>
 ArrayImpl<Layout, OwnerPolicy> make_owner(const std::int64_t* sizes, std::int64_t ndim, DType type) {
-    if (ndim > kMaxAxes)
-        throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
-                                    std::to_string(ndim));
+    engine::check_axis_count(ndim);
     const std::int64_t item = itemsize_of(type);
     // As NumPy does, the sizes other than 0 must multiply within 64 bits even
     // when another size is 0: they give the strides.

@@ -1,5 +1,6 @@
 // Building the View a key selects from per-axis descriptors.
 #include "instantiate.hpp"
+#include "operand.hpp"
 
 namespace tavrel {
 
@@ -61,9 +62,7 @@ typename ArrayImpl<L, S>::View ArrayImpl<L, S>::with_unit_axes(const std::int64_
     requires is_view
 {
     const std::int64_t ndim = this->ndim() + count;
-    if (ndim > kMaxAxes)
-        throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
-                                    std::to_string(ndim));
+    engine::check_axis_count(ndim);
     View out = this->as_view();
     out.axis_offsets.fill(L::direct_offset);
     out.buffer_axis = -1;

@@ -11,6 +11,13 @@
 
 namespace tavrel::engine {
 
+// Refuses a result of more axes than a record holds.
+inline void check_axis_count(std::int64_t ndim) {
+    if (ndim > kMaxAxes)
+        throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
+                                    std::to_string(ndim));
+}
+
 // Element location: with no indirect axis, base + sum of index[k] * strides[k].
 // With one, the table entry at base + index[p] * strides[p] (p the indirect
 // axis) names a block, and the element lies at that block address +

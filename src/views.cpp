@@ -7,6 +7,7 @@
 #include <string>
 
 #include "instantiate.hpp"
+#include "operand.hpp"
 
 namespace tavrel {
 
@@ -61,9 +62,7 @@ std::optional<typename ArrayImpl<L, S>::View> ArrayImpl<L, S>::reshaped(const st
                                                                        std::int64_t ndim) const
     requires is_view
 {
-    if (ndim > kMaxAxes)
-        throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
-                                    std::to_string(ndim));
+    engine::check_axis_count(ndim);
     std::int64_t size = 1;
     for (std::int64_t k = 0; k < ndim; ++k) size *= sizes[k];
     if (size != this->size()) throw std::invalid_argument("a reshape must keep the number of elements");
@@ -148,9 +147,7 @@ std::optional<typename ArrayImpl<L, S>::View> ArrayImpl<L, S>::advanced_together
                                                                                   std::int64_t ndim) const
     requires is_view
 {
-    if (ndim > kMaxAxes)
-        throw std::invalid_argument("an array has at most " + std::to_string(kMaxAxes) + " axes, got " +
-                                    std::to_string(ndim));
+    engine::check_axis_count(ndim);
     std::int64_t size = 1;
     bool too_big = false;
     std::uint32_t advanced = 0;

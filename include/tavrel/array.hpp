@@ -198,6 +198,8 @@ enum class BinOp : std::int32_t {
     add, sub, mul, div, eq, ne, lt, le, gt, ge, logical_and, logical_or, bit_and, bit_or,
     floor_div, mod, pow, bit_xor, lshift, rshift
 };
+// The name of NumPy's ufunc op follows ("add", "less_equal", ...).
+const char* ufunc_name(BinOp op);
 // negative, positive, absolute, invert.
 enum class UnaryOp : std::int32_t { negative, positive, absolute, invert };
 
