@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 
 #include <optional>
+#include <tuple>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -221,6 +222,35 @@ py::object memory_ndarray(py::handle obj, const tavrel::StridedMemory& memory) {
         result = std::move(array);
     });
     return result;
+}
+
+// What np.shares_memory or np.may_share_memory (`function`) answers for a and b
+// with max_work. The address ranges of the blocks decide first, and alone for
+// may_share_memory without max_work (NumPy compares bounds only there); beyond
+// them NumPy's function runs over the elements' memory, an array gathered over
+// several blocks block by block. Objects that are neither arrays of the module
+// nor ndarrays become new arrays in NumPy and share nothing.
+bool shares_memory(const char* function, py::handle a, py::handle b, const py::object& max_work) {
+    const auto a_operand = operand_of(a), b_operand = operand_of(b);
+    if (!a_operand || !b_operand || !tavrel::may_share_memory(*a_operand, *b_operand)) return false;
+    if (std::string_view(function) == "may_share_memory" && max_work.is_none()) return true;
+    for (const auto& [gathered, other, gathered_first] : {std::tuple{a, b, true}, std::tuple{b, a, false}}) {
+        const auto blocks = tavrel::gathered_blocks(gathered_first ? *a_operand : *b_operand);
+        if (!blocks) continue;
+        py::list key;
+        for (std::int64_t k = 0; k < blocks->axis; ++k) key.append(py::slice(py::none(), py::none(), py::none()));
+        key.append(0);
+        for (std::size_t i = 0; i < blocks->blocks.size(); ++i) {
+            key[static_cast<std::size_t>(blocks->axis)] = i;
+            if (shares_memory(function, gathered[py::tuple(key)], other, max_work)) return true;
+        }
+        return false;
+    }
+    auto in_memory = [](py::handle obj, const tavrel::ArrayOperand& operand) -> py::object {
+        if (!is_module_array(obj)) return py::reinterpret_borrow<py::object>(obj);
+        return memory_ndarray(obj, *tavrel::strided_memory(operand));
+    };
+    return py::bool_(numpy().attr(function)(in_memory(a, *a_operand), in_memory(b, *b_operand), max_work));
 }
 
 // A ufunc call with several outputs that share memory with one another
@@ -673,6 +703,10 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
         if (name == "where" && args.size() == 1 && kwargs.empty() && is_module_array(args[0]))
             return call_method(args, kwargs, "nonzero");
         if (name == "copyto") return copy_to(func, args, kwargs);
+        if ((name == "shares_memory" || name == "may_share_memory") && args.size() == 2 && kwargs.size() <= 1 &&
+            (kwargs.empty() || kwargs.contains("max_work")))
+            return py::bool_(shares_memory(name.c_str(), args[0], args[1],
+                                           kwargs.empty() ? py::none() : py::object(kwargs["max_work"])));
         if (name == "stack" || name == "concatenate")
             if (auto joined = join(name, args, kwargs)) return *joined;
         if (name == "where" && args.size() == 3 && kwargs.empty()) {

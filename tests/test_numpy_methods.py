@@ -250,6 +250,23 @@ def test_joining_and_choosing_give_owners(label, a, nd):
         np.stack([a, a[..., :1]])
 
 
+@pytest.mark.parametrize("ref_cls", [tv.TavrelRef, tv.SOArrayRef])
+def test_shares_memory_asks_the_memory_itself(ref_cls):
+    frames = [np.zeros((4, 6)) for _ in range(3)]
+    x = ref_cls(frames)
+    owner = x.copy()
+    cases = [  # (a, b, shares, may share)
+        (x, x, True, True), (x, x[1], True, True), (x[0], x[1], False, False), (x, frames[2], True, True),
+        (x[:, ::2], x[:, 1::2], False, True), (x[:, :, 1:3], x[:, :, 2], True, True), (x.T, x[1:], True, True),
+        (x, np.zeros(3), False, False), (x, [1.0, 2.0], False, False), (owner, x, False, False),
+        (owner[::2], owner[1::2], False, True), (owner.T, owner[0, 0], True, True),
+    ]
+    for k, (a, b, shares, may) in enumerate(cases):
+        assert (np.shares_memory(a, b), np.shares_memory(b, a, max_work=-1)) == (shares, shares), k
+        assert (np.may_share_memory(a, b), np.may_share_memory(b, a)) == (may, may), k
+        assert np.may_share_memory(a, b, max_work=-1) == shares, k
+
+
 def test_other_functions_run_on_exported_copies():
     x = tv.TavrelRef([sample(np.float32, (3, 4), seed=s) for s in range(2)])
     nd = np.asarray(x)
