@@ -118,23 +118,34 @@ py::object make_capsule(const py::object& keeper, const tavrel::ArrayOperand& ar
     return py::reinterpret_steal<py::object>(capsule);
 }
 
+// An entry of a requested version or device as a C long, with Python's errors
+// for other types (TypeError) and integers beyond it (OverflowError), as NumPy's.
+long request_entry(py::handle entry) {
+    const long value = PyLong_AsLong(entry.ptr());
+    if (value == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return value;
+}
+
 }  // namespace
 
 DLPackRequest dlpack_request(tavrel::DType dtype, const py::object& stream, const py::object& max_version,
                              const py::object& dl_device, const py::object& copy) {
     if (!stream.is_none()) throw py::value_error("only stream=None is supported: the array is in host memory");
     if (!dl_device.is_none()) {
-        const py::tuple device = py::tuple(dl_device);
-        if (device.size() != 2 || py::int_(device[0]).cast<long long>() != dlpack::kDLCPU ||
-            py::int_(device[1]).cast<long long>() != 0)
+        if (!PyTuple_Check(dl_device.ptr())) throw py::type_error("dl_device must be a tuple");
+        const auto device = py::reinterpret_borrow<py::tuple>(dl_device);
+        if (device.size() != 2 || request_entry(device[0]) != dlpack::kDLCPU || request_entry(device[1]) != 0)
             throw py::buffer_error("unsupported device requested: the array is in host memory, device (1, 0)");
     }
     DLPackRequest request;
     if (!max_version.is_none()) {
-        const py::tuple version = py::tuple(max_version);
-        if (version.size() != 2) throw py::type_error("max_version must be a tuple (major, minor)");
-        request.versioned = py::int_(version[0]).cast<long long>() >= 1;
+        if (!PyTuple_Check(max_version.ptr()) || PyTuple_GET_SIZE(max_version.ptr()) != 2)
+            throw py::type_error("max_version must be None or a tuple with two elements.");
+        request.versioned = request_entry(PyTuple_GET_ITEM(max_version.ptr(), 0)) >= 1;
+        request_entry(PyTuple_GET_ITEM(max_version.ptr(), 1));
     }
+    if (PyUnicode_Check(copy.ptr()))
+        throw py::value_error("strings are not allowed for 'copy' keyword. Use True/False/None instead.");
     if (!copy.is_none()) request.copy = py::bool_(copy);
     if (!dlpack_type(dtype))
         throw py::buffer_error("DLPack has no type for elements of " + tavrel::to_string(dtype) +

@@ -1,6 +1,5 @@
 // The module body: docstring, DType, the vector classes, then the array
 // classes, each followed by its constructors and the common method table.
-#include <cxxabi.h>
 #include <pybind11/pybind11.h>
 #include <unistd.h>
 
@@ -92,10 +91,13 @@ void register_vector4(py::module_& m, const char* name, const char* doc) {
 // (objects of the interpreter among them) and end in std::terminate at the
 // first noexcept frame. Such a thread (a daemon thread inside a large call)
 // waits here instead until the process ends, as later interpreters make it do.
+// PyEval_RestoreThread raises no C++ exception, so the unwind is all this can
+// catch; it is caught as any exception, since it carries no object that a
+// reference to abi::__forced_unwind could bind to.
 void take_lock_back(void* state) {
     try {
         PyEval_RestoreThread(static_cast<PyThreadState*>(state));
-    } catch (abi::__forced_unwind&) {
+    } catch (...) {
         for (;;) pause();
     }
 }

@@ -184,20 +184,16 @@ struct CallerCode {
 };
 
 // The walk up the stack: this module's frames (the operator), then at most
-// kMaxInterpreterFrames of the interpreter's, then its evaluation loop.
+// max_interpreter_frames of the interpreter's, then its evaluation loop.
 // Anything else stops it unproven.
 struct CallerWalk {
     const CallerCode& code;
+    int max_interpreter_frames;
     bool proven = false;
     int interpreter_frames = 0;
     int frames = 0;
 };
 
-// The interpreter's functions between its evaluation loop and an operator's
-// slot: PyNumber_InPlaceAdd, binary_iop1 and binary_op1 at most (fewer where
-// they are inlined). A call through C code that holds references of its own
-// (functools.partial, operator.add, a sort key) takes more frames.
-constexpr int kMaxInterpreterFrames = 3;
 constexpr int kMaxCallerFrames = 32;
 
 _Unwind_Reason_Code visit_caller(_Unwind_Context* context, void* data) {
@@ -212,7 +208,7 @@ _Unwind_Reason_Code visit_caller(_Unwind_Context* context, void* data) {
         return _URC_NORMAL_STOP;
     }
     if (walk.code.interpreter.contains(address)) {
-        if (++walk.interpreter_frames > kMaxInterpreterFrames) return _URC_NORMAL_STOP;
+        if (++walk.interpreter_frames > walk.max_interpreter_frames) return _URC_NORMAL_STOP;
     } else if (walk.interpreter_frames > 0 || !walk.code.module.contains(address)) {
         return _URC_NORMAL_STOP;
     }
@@ -324,7 +320,7 @@ void classify_python_value(py::handle obj, DType self_type, bool reflected, Othe
 
 }  // namespace
 
-bool called_by_interpreter() {
+bool called_by_interpreter(int max_interpreter_frames) {
 #if defined(Py_GIL_DISABLED) || PY_VERSION_HEX >= 0x030E0000
     // Without the global lock, or with the evaluation stack's borrowed
     // references of later versions, one reference does not mean a temporary.
@@ -332,7 +328,7 @@ bool called_by_interpreter() {
 #else
     static const CallerCode code;
     if (!code.known || !evaluating_operator()) return false;
-    CallerWalk walk{code};
+    CallerWalk walk{code, max_interpreter_frames};
     _Unwind_Backtrace(&visit_caller, &walk);
     return walk.proven;
 #endif

@@ -135,7 +135,19 @@ inline constexpr std::int64_t kElidedMinimumBytes = std::int64_t{256} << 10;
 // operator.add, sort keys, itertools.starmap, which pass on references they
 // hold) make it false, as does a stack that cannot be walked. Walks the stack:
 // call it last.
-bool called_by_interpreter();
+bool called_by_interpreter(int max_interpreter_frames);
+
+// The interpreter's functions between its evaluation loop and a binary
+// operator's slot: PyNumber_InPlaceAdd, binary_iop1 and binary_op1 at most
+// (fewer where they are inlined). A call through C code that holds references
+// of its own (functools.partial, operator.add, a sort key) takes more frames.
+inline constexpr int kMaxFramesBeforeBinarySlot = 3;
+// Those before a unary operator's slot: PyNumber_Negative, or the intrinsic of
+// unary plus and PyNumber_Positive (none where they end in tail calls). A
+// class whose __neg__ is a functools.partial of operator.neg over an array
+// reaches the array's slot through three (the class's slot, the partial and
+// the builtin) even with tail calls.
+inline constexpr int kMaxFramesBeforeUnarySlot = 2;
 
 // The record of obj when obj could be a temporary: an Owner of exactly the
 // class T (whose instances have no __dict__) with one reference, a buffer of
@@ -163,7 +175,9 @@ template <class Array>
     Owner* self_temporary = nullptr;
     if constexpr (std::is_same_v<Array, Owner>) self_temporary = elision_candidate<Owner>(self_object);
     Owner* other_temporary = operand.array ? elision_candidate<Owner>(other_object) : nullptr;
-    if ((self_temporary == nullptr && other_temporary == nullptr) || !called_by_interpreter()) return nullptr;
+    if ((self_temporary == nullptr && other_temporary == nullptr) ||
+        !called_by_interpreter(kMaxFramesBeforeBinarySlot))
+        return nullptr;
     if (self_temporary != nullptr) {
         const bool written = operand.array ? self_temporary->binary_over_self(op, *operand.array, reflected)
                                            : self_temporary->binary_over_self(op, operand.value, reflected);
@@ -304,7 +318,8 @@ PyObject* unary_slot(PyObject* self) noexcept {
         [&] {
             if constexpr (std::is_same_v<Array, typename Array::Owner>) {
                 Array* temporary = elision_candidate<Array>(self);
-                if (temporary != nullptr && called_by_interpreter() && temporary->unary_over_self(op))
+                if (temporary != nullptr && called_by_interpreter(kMaxFramesBeforeUnarySlot) &&
+                    temporary->unary_over_self(op))
                     return Py_NewRef(self);
             }
             return new_instance(record_of<Array>(self).unary(op)).release().ptr();

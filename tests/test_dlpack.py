@@ -88,6 +88,9 @@ def test_read_only_arrays_need_the_versioned_capsule():
 @pytest.mark.parametrize("kwargs, error", [
     ({"stream": 1}, ValueError), ({"dl_device": (2, 0)}, BufferError), ({"dl_device": (1, 1)}, BufferError),
     ({"max_version": 1}, TypeError), ({"max_version": (1,)}, TypeError),
+    ({"max_version": "ab"}, TypeError), ({"max_version": (1.5, 0)}, TypeError), ({"dl_device": 1}, TypeError),
+    ({"max_version": (2**80, 0)}, OverflowError), ({"dl_device": (2**70, 0)}, OverflowError),
+    ({"copy": "no"}, ValueError),
 ])
 def test_requests_numpy_refuses_are_refused(kwargs, error):
     a = tv.Tavrel([2])

@@ -201,6 +201,20 @@ def test_references_held_by_the_interpreters_own_c_code_never_change():
         expected(nx + ny, adds + y)
 
 
+@pytest.mark.parametrize("slot, apply", [("__neg__", lambda h: -h), ("__pos__", lambda h: +h),
+                                         ("__invert__", lambda h: ~h)])
+@pytest.mark.parametrize("held_operator", [operator.neg, operator.invert])
+def test_unary_operators_of_a_class_that_apply_operators_to_a_held_array(slot, apply, held_operator):
+    # The class's unary slot calls a partial holding the only reference to an
+    # array, and the partial applies a unary operator to it while the innermost
+    # frame executes the class's operator.
+    x, nx = operands("owner", np.int16, 1)
+    holder = type("Holder", (), {slot: staticmethod(functools.partial(held_operator, x * 1))})
+    for _ in range(2):
+        expected(held_operator(nx), apply(holder()))
+    expected(nx, getattr(holder, slot).args[0])
+
+
 def test_threads_compute_their_own_chains():
     x, nx = operands("ref", np.float32, 1)
     y, ny = operands("owner", np.float32, 2)

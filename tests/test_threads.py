@@ -283,7 +283,8 @@ def test_a_forked_child_computes_correctly():
     assert results == [True, True, True]
 
 
-@pytest.mark.parametrize("work", ["x + 1", "x.sum(axis=0)", "x[x > 0.5]", "tv.set_num_threads(2); tv.set_num_threads(3)"])
+@pytest.mark.parametrize("work", ["x + 1", "x.sum(axis=0)", "x.cumsum(axis=1)", "x[x > 0.5]",
+                                  "tv.set_num_threads(2); tv.set_num_threads(3)"])
 @pytest.mark.parametrize("threads", [1, 2])
 def test_exit_while_a_daemon_thread_is_inside_a_large_call(work, threads):
     # The interpreter ends such a thread when it asks for the lock back during
@@ -298,10 +299,11 @@ x.fill(0.75)
 def loop():
     while True:
         {work}
-threading.Thread(target=loop, daemon=True).start()
+for _ in range(3):
+    threading.Thread(target=loop, daemon=True).start()
 time.sleep(0.2)
 print("done")
 """
     for _ in range(3):
         out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
-        assert (out.returncode, out.stdout) == (0, "done\n"), out.stderr[-2000:]
+        assert (out.returncode, out.stdout, out.stderr) == (0, "done\n", ""), out.stderr[-2000:]
