@@ -253,6 +253,36 @@ bool shares_memory(const char* function, py::handle a, py::handle b, const py::o
     return py::bool_(numpy().attr(function)(in_memory(a, *a_operand), in_memory(b, *b_operand), max_work));
 }
 
+// np.real_if_close and np.trim_zeros answer with their argument or a view of
+// it: ours too. NumPy decides on an exported copy (which elements are close to
+// real, which are trimmed); the answer is then the array itself, its real part,
+// or the View over the same slices of it. Empty when NumPy's answer is none of
+// those.
+std::optional<py::object> view_of_value_dependent_function(const std::string& name, const py::object& func,
+                                                           const py::tuple& args, const py::dict& kwargs) {
+    if (args.empty() || !is_module_array(args[0])) return std::nullopt;
+    const py::object array = args[0];
+    const py::object exported = exported_if_module_array(array);
+    py::list call_args;
+    call_args.append(exported);
+    for (std::size_t i = 1; i < args.size(); ++i) call_args.append(args[i]);
+    const py::object answer = func(*py::tuple(call_args), **kwargs);
+    if (answer.is(exported)) return array;
+    if (name == "real_if_close") return array.attr("real");
+    // trim_zeros: slices of the row-major export, read back from the answer's first element.
+    if (!py::isinstance<py::array>(answer) || !py::object(answer.attr("base")).is(exported)) return std::nullopt;
+    const auto sliced = py::reinterpret_borrow<py::array>(answer);
+    const auto whole = py::reinterpret_borrow<py::array>(exported);
+    auto offset = reinterpret_cast<const char*>(sliced.data()) - reinterpret_cast<const char*>(whole.data());
+    py::list key;
+    for (py::ssize_t k = 0; k < whole.ndim(); ++k) {
+        const py::ssize_t start = whole.strides(k) > 0 ? offset / whole.strides(k) : 0;
+        offset -= start * whole.strides(k);
+        key.append(py::slice(start, start + sliced.shape(k), 1));
+    }
+    return array[py::tuple(key)];
+}
+
 // A ufunc call with several outputs that share memory with one another
 // (np.divmod(x, 3, out=(x, x))). NumPy's result then depends on the order in
 // which it writes the outputs, element by element, and on which outputs it
@@ -703,6 +733,8 @@ py::object array_function(const py::object& func, const py::object& /*types*/, c
         if (name == "where" && args.size() == 1 && kwargs.empty() && is_module_array(args[0]))
             return call_method(args, kwargs, "nonzero");
         if (name == "copyto") return copy_to(func, args, kwargs);
+        if (name == "real_if_close" || name == "trim_zeros")
+            if (auto viewed = view_of_value_dependent_function(name, func, args, kwargs)) return *viewed;
         if ((name == "shares_memory" || name == "may_share_memory") && args.size() == 2 && kwargs.size() <= 1 &&
             (kwargs.empty() || kwargs.contains("max_work")))
             return py::bool_(shares_memory(name.c_str(), args[0], args[1],

@@ -267,6 +267,25 @@ def test_shares_memory_asks_the_memory_itself(ref_cls):
         assert np.may_share_memory(a, b, max_work=-1) == shares, k
 
 
+@pytest.mark.parametrize("ref_cls", [tv.TavrelRef, tv.SOArrayRef])
+def test_value_dependent_functions_answer_with_the_array_or_a_view(ref_cls):
+    rows = [np.array([0.0, 0, 1.5, 0, 2, 0, 0]) * (i + 1) for i in range(3)]
+    x = ref_cls([r.astype(np.complex128) for r in rows])
+    real = ref_cls(rows)
+    assert np.real_if_close(real) is real
+    assert np.real_if_close(x + 1j) is not None and np.real_if_close(x + 1j).dtype == np.complex128
+    close = np.real_if_close(x)
+    assert close.dtype == np.float64 and np.shares_memory(close, x)
+    for given, kwargs in ((real[0], {}), (real[1], {"trim": "f"}), (real[2], {"trim": "b"}), (real, {"axis": 1}),
+                          (real[0] * 0, {})):
+        trimmed = np.trim_zeros(given, **kwargs)
+        np.testing.assert_array_equal(np.asarray(trimmed), np.trim_zeros(np.asarray(given), **kwargs))
+        assert not isinstance(trimmed, np.ndarray)
+    trimmed = np.trim_zeros(real[1])
+    trimmed[...] = -1
+    np.testing.assert_array_equal(rows[1], [0, 0, -1, -1, -1, 0, 0])
+
+
 def test_other_functions_run_on_exported_copies():
     x = tv.TavrelRef([sample(np.float32, (3, 4), seed=s) for s in range(2)])
     nd = np.asarray(x)
