@@ -215,11 +215,8 @@ py::object memory_ndarray(py::handle obj, const tavrel::StridedMemory& memory) {
     py::object result;
     visit_module_array_class(obj, [&]<class Array>() {
         const Array& a = record_of<Array>(obj);
-        const std::vector<py::ssize_t> shape(a.shape.begin(), a.shape.begin() + a.ndim());
-        const std::vector<py::ssize_t> strides(memory.strides.begin(), memory.strides.begin() + a.ndim());
-        py::array array(py::reinterpret_borrow<py::dtype>(numpy_dtype_of(a.dtype())), shape, strides, memory.data, obj);
-        if (a.read_only) array.attr("setflags")(py::arg("write") = false);
-        result = std::move(array);
+        result = ndarray_over_memory(obj, a.dtype(), a.ndim(), a.shape.data(), memory.strides.data(), memory.data,
+                                     a.read_only);
     });
     return result;
 }

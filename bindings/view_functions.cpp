@@ -255,12 +255,15 @@ py::object answer(std::string_view name, const py::dict& given, const py::object
 }  // namespace
 
 std::optional<py::object> view_function(const py::object& func, const py::tuple& args, const py::dict& kwargs) {
+    // By name first: only a function of a listed name is looked up in its module.
+    const py::object name_object = py::getattr(func, "__name__", py::none());
+    if (!PyUnicode_Check(name_object.ptr())) return std::nullopt;
+    const std::string name = name_object.cast<std::string>();
     const ViewFunction* found = nullptr;
-    for (const ViewFunction& f : kViewFunctions) {
-        const py::object candidate =
-            py::getattr(py::module_::import(f.where_lives), std::string(f.name).c_str(), py::none());
-        if (candidate.is(func)) found = &f;
-    }
+    for (const ViewFunction& f : kViewFunctions)
+        if (f.name == name &&
+            py::getattr(py::module_::import(f.where_lives), std::string(f.name).c_str(), py::none()).is(func))
+            found = &f;
     if (!found) return std::nullopt;
     const py::object signature = py::module_::import("inspect").attr("signature")(func);
     const py::object bound = signature.attr("bind")(*args, **kwargs);
